@@ -1,0 +1,21 @@
+#include "common/Constants.h"
+
+#include "common/ForceDirs.h"
+#include "platform/FileSystem.h"
+
+std::wstring AppDataDir;
+
+std::wstring UserDataFolder(std::wstring_view appData) {
+  std::wstring folder(appData);
+  if (!folder.ends_with(L'\\')) {
+    folder += L'\\';
+  }
+  folder += ProductSubPath;
+  return folder;
+}
+
+void InitializeConstants(IEnvironment& environment, IFileSystem& fileSystem) {
+  const std::wstring folder = UserDataFolder(environment.Variable(L"AppData"));
+  (void)ForceDirs(fileSystem, folder);
+  AppDataDir = folder + L'\\';
+}

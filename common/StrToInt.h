@@ -1,0 +1,14 @@
+// The strict integer parse used for the port the user types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Leading blanks, an optional sign, then decimal digits or hexadecimal digits
+// after "$", "x", "X", "0x" or "0X", and nothing after. The value must fit a
+// signed 32-bit integer. Returns nothing when the text is not such a number.
+[[nodiscard]] std::optional<std::int32_t> TryStrToInt(std::wstring_view text) noexcept;
+
+// As TryStrToInt, but raises EConvertError for a text that is not a number.
+[[nodiscard]] std::int32_t StrToInt(std::wstring_view text);

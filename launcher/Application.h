@@ -1,0 +1,69 @@
+// A small application object: owns the data modules, runs their creation
+// events and shows what escapes them in the standard error box.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class IUserInterface;
+
+// A window-less container whose OnCreate runs once construction is finished.
+class TDataModule {
+ public:
+  using TNotifyEvent = std::function<void(TDataModule* Sender)>;
+
+  explicit TDataModule(std::wstring name) : Name_(std::move(name)) {}
+  TDataModule(const TDataModule&) = delete;
+  TDataModule& operator=(const TDataModule&) = delete;
+  virtual ~TDataModule() = default;
+
+  [[nodiscard]] const std::wstring& Name() const noexcept { return Name_; }
+
+  TNotifyEvent OnCreate;
+
+ private:
+  std::wstring Name_;
+};
+
+// The error-box caption: the program file's name without its folder, cut at
+// its first full stop, every character after the first lower-cased
+// (C:\Tools\MyTool.Setup.exe gives Mytool).
+[[nodiscard]] std::wstring ApplicationTitle(std::wstring_view exePath);
+
+class TApplication {
+ public:
+  TApplication(IUserInterface& userInterface, std::wstring_view exePath);
+
+  [[nodiscard]] const std::wstring& Title() const noexcept { return Title_; }
+
+  // Creates a module owned by the application until it ends, then runs its
+  // creation event; an exception that leaves the event is shown, not raised.
+  template <class TModule, class... Args>
+  TModule& CreateDataModule(Args&&... args) {
+    auto module = std::make_unique<TModule>(std::forward<Args>(args)...);
+    TModule& created = *module;
+    Modules_.push_back(std::move(module));
+    DoCreate(created);
+    return created;
+  }
+
+  // With no main window there is no message loop to run: returns at once.
+  void Run() noexcept {}
+
+  void ProcessMessages();
+
+  // The modal error box: stop icon, OK, the title as caption.
+  void ShowException(const std::exception& error);
+
+ private:
+  void DoCreate(TDataModule& module);
+
+  IUserInterface& UserInterface_;
+  std::wstring Title_;
+  std::vector<std::unique_ptr<TDataModule>> Modules_;
+};

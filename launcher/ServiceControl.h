@@ -1,0 +1,17 @@
+// Reading the state of one service through the service control manager.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class IServiceApi;
+
+// The only service the launcher touches.
+inline constexpr std::wstring_view ServiceName = L"GlyphtagApplyIconService";
+
+// The service's current state (SERVICE_STOPPED, SERVICE_RUNNING, ...), or 0
+// when it cannot be read: the manager or the service did not open (which
+// includes a service that is not installed) or the query failed. Asks only
+// for connect and query rights, so it works without elevation too.
+[[nodiscard]] std::uint32_t GetServiceState(IServiceApi& services, std::wstring_view machineName,
+                                            std::wstring_view serviceName);

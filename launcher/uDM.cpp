@@ -1,0 +1,109 @@
+#include "launcher/uDM.h"
+
+#include <array>
+#include <utility>
+
+#include "common/Delay.h"
+#include "common/FuncUnit.h"
+#include "common/StrToInt.h"
+#include "launcher/ServiceControl.h"
+#include "launcher/ServicePort.h"
+#include "platform/ServiceApi.h"
+#include "platform/UserInterface.h"
+#include "platform/WinConstants.h"
+
+namespace {
+
+constexpr std::uint32_t PollIntervalMs = 200;
+// The poll counter starts at 0 and the loop ends once it exceeds this: 21 polls.
+constexpr int MaxPollCount = 20;
+// How long a freshly started service gets before "-r" checks that it runs.
+constexpr std::uint32_t StartCheckDelayMs = 500;
+
+}  // namespace
+
+std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
+                      std::wstring_view defaultAnswer) {
+  if (auto answer = userInterface.Prompt(caption, prompt, defaultAnswer)) {
+    return std::move(*answer);
+  }
+  return std::wstring(defaultAnswer);
+}
+
+TDM::TDM(TPlatform platform, std::vector<std::wstring> params)
+    : TDataModule(L"DM"), Platform_(platform), Params_(std::move(params)) {
+  OnCreate = [this](TDataModule* Sender) { DataModuleCreate(Sender); };
+}
+
+void TDM::DataModuleCreate([[maybe_unused]] TDataModule* Sender) {
+  if (ParamPresent(Params_, L"-r")) {
+    RestartOnDefaultPort();
+  }
+  if (ParamPresent(Params_, L"-a")) {
+    RestartOnConfiguredPort(ReadServicePort(Platform_.Registry));
+  }
+}
+
+void TDM::StopService(std::wstring_view serviceName) {
+  IServiceApi& services = Platform_.Services;
+  const ScHandle manager = services.OpenManager({}, SC_MANAGER_ALL_ACCESS);
+  const ScHandle service = services.OpenServiceByName(manager, serviceName, SERVICE_ALL_ACCESS);
+  services.SendControl(service, SERVICE_CONTROL_STOP);
+}
+
+void TDM::StartServiceOnPort(std::wstring_view serviceName, std::int32_t Port) {
+  IServiceApi& services = Platform_.Services;
+  const ScHandle manager = services.OpenManager({}, SC_MANAGER_ALL_ACCESS);
+  const ScHandle service = services.OpenServiceByName(manager, serviceName, SERVICE_ALL_ACCESS);
+  if (Port > 0) {
+    const std::array<std::wstring, 1> arguments = {std::to_wstring(Port)};
+    services.StartWithArguments(service, arguments);
+  } else {
+    services.StartWithArguments(service, {});
+  }
+}
+
+void TDM::WaitUntilStopped(std::wstring_view serviceName) {
+  const std::uint32_t state = GetServiceState(Platform_.Services, {}, serviceName);
+  if (state == SERVICE_RUNNING) {
+    StopService(serviceName);
+  }
+  if (state == SERVICE_STOPPED) {
+    return;
+  }
+  // Any other state, absent included, is polled the full bound: a paused or
+  // pending service may still come to a stop without being asked.
+  int pollCount = 0;
+  std::uint32_t polled = 0;
+  do {
+    polled = GetServiceState(Platform_.Services, {}, serviceName);
+    ++pollCount;
+    Delay(Platform_.Clock, Platform_.UserInterface, PollIntervalMs);
+  } while (pollCount <= MaxPollCount && polled != SERVICE_STOPPED);
+}
+
+void TDM::RestartOnConfiguredPort(std::int32_t Port) {
+  WaitUntilStopped(ServiceName);
+  StartServiceOnPort(ServiceName, Port);
+}
+
+void TDM::RestartOnDefaultPort() {
+  WaitUntilStopped(ServiceName);
+  StartServiceOnPort(ServiceName, DefaultServicePort);
+  Delay(Platform_.Clock, Platform_.UserInterface, StartCheckDelayMs);
+  if (GetServiceState(Platform_.Services, {}, ServiceName) == SERVICE_RUNNING) {
+    return;
+  }
+  StartServiceOnPort(ServiceName, AskForPort());
+}
+
+std::int32_t TDM::AskForPort() {
+  // Whatever goes wrong with the prompt or the answer, the default port is
+  // still the best guess, so nothing here may end the sequence.
+  try {
+    return StrToInt(InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText,
+                             std::to_wstring(DefaultServicePort)));
+  } catch (...) {
+    return DefaultServicePort;
+  }
+}

@@ -1,0 +1,64 @@
+// The launcher's data module: the switch dispatch and the restart sequences.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "launcher/Application.h"
+
+class IClock;
+class IRegistry;
+class IServiceApi;
+class IUserInterface;
+
+// The port "-r" restarts the service on, and the answer its prompt starts with.
+inline constexpr std::int32_t DefaultServicePort = 51481;
+
+inline constexpr std::wstring_view PortPromptCaption = L"Failure connect to service";
+inline constexpr std::wstring_view PortPromptText =
+    L"You must manually specify a port for connecting to service\r\n"
+    L"If are not assured, please contact your system administrator.";
+
+// The platform pieces the launcher works through.
+struct TPlatform {
+  IServiceApi& Services;
+  IRegistry& Registry;
+  IClock& Clock;
+  IUserInterface& UserInterface;
+};
+
+// The modal one-line prompt; the default answer when the user cancels.
+[[nodiscard]] std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption,
+                                    std::wstring_view prompt, std::wstring_view defaultAnswer);
+
+class TDM final : public TDataModule {
+ public:
+  // params as the command line splits: element 0 is the program path.
+  TDM(TPlatform platform, std::vector<std::wstring> params);
+
+  // Runs "-r", then "-a", each when its switch is given.
+  void DataModuleCreate(TDataModule* Sender);
+
+  // Asks the service to stop; does not wait for it to stop.
+  void StopService(std::wstring_view serviceName);
+  // Starts the service with Port as its only argument when Port > 0, with no
+  // argument otherwise; does not wait for it to run.
+  void StartServiceOnPort(std::wstring_view serviceName, std::int32_t Port);
+  // Stops the service if it runs, then polls until it reports stopped, at
+  // most 21 times at 200 ms.
+  void WaitUntilStopped(std::wstring_view serviceName);
+
+  // "-a": restart on the configured port.
+  void RestartOnConfiguredPort(std::int32_t Port);
+  // "-r": restart on DefaultServicePort and, if the service is not running
+  // half a second later, start it once more on a port the user gives.
+  void RestartOnDefaultPort();
+
+ private:
+  [[nodiscard]] std::int32_t AskForPort();
+
+  TPlatform Platform_;
+  std::vector<std::wstring> Params_;
+};

@@ -1,0 +1,17 @@
+// Time for the waits: a monotonic tick count and the system sleep.
+#pragma once
+
+#include <cstdint>
+
+class IClock {
+ public:
+  IClock() = default;
+  IClock(const IClock&) = delete;
+  IClock& operator=(const IClock&) = delete;
+  virtual ~IClock() = default;
+
+  // GetTickCount64: milliseconds since boot, unaffected by clock changes.
+  [[nodiscard]] virtual std::uint64_t TickCount64() noexcept = 0;
+  // Sleep.
+  virtual void Sleep(std::uint32_t milliseconds) noexcept = 0;
+};

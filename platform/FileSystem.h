@@ -1,0 +1,33 @@
+// The file system and the process environment, one member per Win32 call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class IFileSystem {
+ public:
+  IFileSystem() = default;
+  IFileSystem(const IFileSystem&) = delete;
+  IFileSystem& operator=(const IFileSystem&) = delete;
+  virtual ~IFileSystem() = default;
+
+  // GetFileAttributesW; nothing when the name does not exist or cannot be read.
+  [[nodiscard]] virtual std::optional<std::uint32_t> Attributes(std::wstring_view path) = 0;
+  // Whether CreateFileW can open the folder for reading (a link's target exists).
+  [[nodiscard]] virtual bool CanOpenFolder(std::wstring_view path) = 0;
+  // CreateDirectoryW with default security.
+  [[nodiscard]] virtual bool MakeFolder(std::wstring_view path) = 0;
+};
+
+class IEnvironment {
+ public:
+  IEnvironment() = default;
+  IEnvironment(const IEnvironment&) = delete;
+  IEnvironment& operator=(const IEnvironment&) = delete;
+  virtual ~IEnvironment() = default;
+
+  // GetEnvironmentVariableW; the empty string when the variable is not set.
+  [[nodiscard]] virtual std::wstring Variable(std::wstring_view name) = 0;
+};

@@ -1,0 +1,56 @@
+// The real platform: each member makes one Win32 call and nothing more.
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/ServiceApi.h"
+#include "platform/UserInterface.h"
+
+class Win32ServiceApi final : public IServiceApi {
+ public:
+  [[nodiscard]] ScHandle OpenManager(std::wstring_view machineName, std::uint32_t access) override;
+  [[nodiscard]] ScHandle OpenServiceByName(const ScHandle& manager, std::wstring_view serviceName,
+                                           std::uint32_t access) override;
+  [[nodiscard]] std::uint32_t QueryCurrentState(const ScHandle& service) override;
+  void SendControl(const ScHandle& service, std::uint32_t control) override;
+  void StartWithArguments(const ScHandle& service, std::span<const std::wstring> arguments) override;
+
+ protected:
+  void Close(ScHandle::Raw handle) noexcept override;
+};
+
+class Win32Registry final : public IRegistry {
+ public:
+  [[nodiscard]] RegKey OpenLocalMachineKey(std::wstring_view subKey, std::uint32_t access) override;
+  [[nodiscard]] RegValue QueryValue(const RegKey& key, std::wstring_view valueName, std::uint32_t capacity) override;
+
+ protected:
+  void Close(RegKey::Raw key) noexcept override;
+};
+
+class Win32FileSystem final : public IFileSystem {
+ public:
+  [[nodiscard]] std::optional<std::uint32_t> Attributes(std::wstring_view path) override;
+  [[nodiscard]] bool CanOpenFolder(std::wstring_view path) override;
+  [[nodiscard]] bool MakeFolder(std::wstring_view path) override;
+};
+
+class Win32Environment final : public IEnvironment {
+ public:
+  [[nodiscard]] std::wstring Variable(std::wstring_view name) override;
+};
+
+class Win32Clock final : public IClock {
+ public:
+  [[nodiscard]] std::uint64_t TickCount64() noexcept override;
+  void Sleep(std::uint32_t milliseconds) noexcept override;
+};
+
+class Win32UserInterface final : public IUserInterface {
+ public:
+  void ShowError(std::wstring_view caption, std::wstring_view text) override;
+  [[nodiscard]] std::optional<std::wstring> Prompt(std::wstring_view caption, std::wstring_view prompt,
+                                                   std::wstring_view defaultAnswer) override;
+  void ProcessMessages() override;
+};

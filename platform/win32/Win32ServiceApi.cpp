@@ -1,0 +1,61 @@
+#include <vector>
+
+#include "platform/win32/OsError.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace {
+
+[[nodiscard]] SC_HANDLE Native(const ScHandle& handle) noexcept {
+  return reinterpret_cast<SC_HANDLE>(handle.Get());
+}
+
+}  // namespace
+
+ScHandle Win32ServiceApi::OpenManager(std::wstring_view machineName, std::uint32_t access) {
+  const std::wstring machine(machineName);
+  // The default (active) services database.
+  const SC_HANDLE manager = OpenSCManagerW(machine.empty() ? nullptr : machine.c_str(), nullptr, access);
+  if (manager == nullptr) {
+    RaiseLastOSError();
+  }
+  return {*this, reinterpret_cast<ScHandle::Raw>(manager)};
+}
+
+ScHandle Win32ServiceApi::OpenServiceByName(const ScHandle& manager, std::wstring_view serviceName,
+                                            std::uint32_t access) {
+  const SC_HANDLE service = OpenServiceW(Native(manager), std::wstring(serviceName).c_str(), access);
+  if (service == nullptr) {
+    RaiseLastOSError();
+  }
+  return {*this, reinterpret_cast<ScHandle::Raw>(service)};
+}
+
+std::uint32_t Win32ServiceApi::QueryCurrentState(const ScHandle& service) {
+  SERVICE_STATUS status{};
+  if (!QueryServiceStatus(Native(service), &status)) {
+    RaiseLastOSError();
+  }
+  return status.dwCurrentState;
+}
+
+void Win32ServiceApi::SendControl(const ScHandle& service, std::uint32_t control) {
+  SERVICE_STATUS status{};
+  if (!ControlService(Native(service), control, &status)) {
+    RaiseLastOSError();
+  }
+}
+
+void Win32ServiceApi::StartWithArguments(const ScHandle& service, std::span<const std::wstring> arguments) {
+  std::vector<const wchar_t*> vector;
+  vector.reserve(arguments.size());
+  for (const std::wstring& argument : arguments) {
+    vector.push_back(argument.c_str());
+  }
+  if (!StartServiceW(Native(service), static_cast<DWORD>(vector.size()), vector.empty() ? nullptr : vector.data())) {
+    RaiseLastOSError();
+  }
+}
+
+void Win32ServiceApi::Close(ScHandle::Raw handle) noexcept {
+  CloseServiceHandle(reinterpret_cast<SC_HANDLE>(handle));
+}

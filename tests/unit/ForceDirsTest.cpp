@@ -1,0 +1,105 @@
+#include "common/ForceDirs.h"
+
+#include <gtest/gtest.h>
+
+#include "common/Constants.h"
+#include "tests/fakes/FakeFileSystem.h"
+
+namespace {
+
+TEST(ParentDirTest, KeepsTheBackslashOfARoot) {
+  struct ParentCase {
+    const wchar_t* Path;
+    const wchar_t* Parent;
+  };
+  for (const auto& [path, parent] :
+       {ParentCase{L"C:\\Users\\name", L"C:\\Users"}, ParentCase{L"C:\\Users", L"C:\\"}, ParentCase{L"C:", L"C:"},
+        ParentCase{L"\\Norvane", L"\\"}, ParentCase{L"\\", L"\\"}, ParentCase{L"\\\\server\\share", L"\\\\server"},
+        ParentCase{L"\\\\server", L"\\\\"}, ParentCase{L"C:\\a\\\\b", L"C:\\a\\\\"}, ParentCase{L"name", L""}}) {
+    EXPECT_EQ(ParentDir(path), parent) << path;
+  }
+}
+
+TEST(ForceDirsTest, CreatesEachMissingLevelOnceOutermostFirst) {
+  struct FolderCase {
+    const wchar_t* Dir;
+    std::vector<std::wstring> Created;
+  };
+  for (const auto& [dir, created] :
+       {FolderCase{L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET",
+                   {L"C:\\Users\\me\\AppData\\Roaming\\Norvane", L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET"}},
+        FolderCase{L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET\\",
+                   {L"C:\\Users\\me\\AppData\\Roaming\\Norvane", L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET"}},
+        FolderCase{L"C:\\Users\\me\\AppData\\Roaming", {}}, FolderCase{L"C:\\New", {L"C:\\New"}}}) {
+    FakeFileSystem files;
+    files.Folders = {L"C:", L"C:\\Users", L"C:\\Users\\me", L"C:\\Users\\me\\AppData",
+                     L"C:\\Users\\me\\AppData\\Roaming"};
+    EXPECT_TRUE(ForceDirs(files, dir)) << dir;
+    EXPECT_EQ(files.Created, created) << dir;
+  }
+}
+
+TEST(ForceDirsTest, FailsWithoutCreatingPastAFileOrARefusal) {
+  FakeFileSystem files;
+  files.Folders = {L"C:", L"C:\\Roaming"};
+  files.Files = {L"C:\\Roaming\\Norvane"};
+  EXPECT_FALSE(ForceDirs(files, L"C:\\Roaming\\Norvane\\Glyphtag.NET"));
+  EXPECT_EQ(files.Created, std::vector<std::wstring>{L"C:\\Roaming\\Norvane"});
+
+  FakeFileSystem refusing;
+  refusing.Folders = {L"C:"};
+  refusing.RefuseCreation = true;
+  EXPECT_FALSE(ForceDirs(refusing, L"C:\\a\\b"));
+  EXPECT_EQ(refusing.Created, std::vector<std::wstring>{L"C:\\a"});
+
+  FakeFileSystem noDrive;
+  EXPECT_FALSE(ForceDirs(noDrive, L"Q:\\a"));
+  EXPECT_TRUE(noDrive.Created.empty());
+}
+
+TEST(ForceDirsTest, ALinkCountsAsAFolderOnlyWhenItsTargetOpens) {
+  for (const bool targetOpens : {true, false}) {
+    FakeFileSystem files;
+    files.Folders = {L"C:"};
+    files.Links[L"C:\\Link"] = targetOpens;
+    EXPECT_EQ(ForceDirs(files, L"C:\\Link"), targetOpens);
+    EXPECT_EQ(files.Created.size(), targetOpens ? 0U : 1U);
+  }
+}
+
+TEST(InitializeConstantsTest, MakesTheUserDataFolderUnderAppData) {
+  struct AppDataCase {
+    std::optional<std::wstring> AppData;
+    std::wstring Expected;
+    std::vector<std::wstring> Created;
+  };
+  for (const auto& [appData, expected, created] :
+       {AppDataCase{L"C:\\Roaming", L"C:\\Roaming\\Norvane\\Glyphtag.NET\\",
+                    {L"C:\\Roaming\\Norvane", L"C:\\Roaming\\Norvane\\Glyphtag.NET"}},
+        AppDataCase{L"C:\\Roaming\\", L"C:\\Roaming\\Norvane\\Glyphtag.NET\\",
+                    {L"C:\\Roaming\\Norvane", L"C:\\Roaming\\Norvane\\Glyphtag.NET"}},
+        // Unset: rooted at the current drive.
+        AppDataCase{std::nullopt, L"\\Norvane\\Glyphtag.NET\\", {L"\\Norvane", L"\\Norvane\\Glyphtag.NET"}}}) {
+    FakeEnvironment environment;
+    if (appData) {
+      environment.Variables[L"AppData"] = *appData;
+    }
+    FakeFileSystem files;
+    files.Folders = {L"\\", L"C:", L"C:\\Roaming"};
+    InitializeConstants(environment, files);
+    EXPECT_EQ(AppDataDir, expected);
+    EXPECT_EQ(files.Created, created);
+  }
+}
+
+TEST(InitializeConstantsTest, AFileInTheWayIsNoErrorAndThePathIsStillSet) {
+  FakeEnvironment environment;
+  environment.Variables[L"AppData"] = L"C:\\Roaming";
+  FakeFileSystem files;
+  files.Folders = {L"C:", L"C:\\Roaming"};
+  files.Files = {L"C:\\Roaming\\Norvane"};
+  InitializeConstants(environment, files);
+  EXPECT_EQ(AppDataDir, L"C:\\Roaming\\Norvane\\Glyphtag.NET\\");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "launcher/ServicePort.h"
+
+#include <gtest/gtest.h>
+
+#include "common/Errors.h"
+#include "tests/fakes/FakeRegistry.h"
+
+namespace {
+
+constexpr std::uint32_t ReadOnly64 = KEY_READ | KEY_WOW64_64KEY;
+
+TEST(ReadServicePortTest, ReadsADwordInThe64BitViewOrFallsBackTo8080) {
+  struct PortCase {
+    const char* Name;
+    bool KeyExists;
+    std::optional<FakeRegistry::StoredValue> Value;
+    std::int32_t Expected;
+  };
+  for (const auto& [name, keyExists, value, expected] :
+       {PortCase{"dword", true, FakeRegistry::Dword(8081), 8081},
+        PortCase{"zero", true, FakeRegistry::Dword(0), 0},
+        PortCase{"negative", true, FakeRegistry::Dword(0xFFFFFFFF), -1},
+        PortCase{"short dword", true, FakeRegistry::StoredValue{REG_DWORD, {0x41, 0x1F}}, 8001},
+        PortCase{"value missing", true, std::nullopt, 8080}, PortCase{"key missing", false, std::nullopt, 8080}}) {
+    FakeRegistry registry;
+    registry.KeyExists = keyExists;
+    if (value) {
+      registry.Values[L"ServicePort"] = *value;
+    }
+    EXPECT_EQ(ReadServicePort(registry), expected) << name;
+    EXPECT_EQ(registry.Opens.front(), ReadOnly64) << name;
+    EXPECT_EQ(registry.OpenKeys, 0) << name;
+  }
+}
+
+TEST(ReadServicePortTest, OpensWithNarrowerReadRightsWhenWiderOnesAreRefused) {
+  FakeRegistry registry;
+  registry.Values[L"ServicePort"] = FakeRegistry::Dword(9100);
+  registry.RefusedAccesses = {ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY};
+  EXPECT_EQ(ReadServicePort(registry), 9100);
+  EXPECT_EQ(registry.Opens, (std::vector<std::uint32_t>{ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
+                                                         KEY_QUERY_VALUE | KEY_WOW64_64KEY}));
+}
+
+TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistryError) {
+  struct BadCase {
+    const char* Name;
+    FakeRegistry::StoredValue Value;
+    const wchar_t* Message;
+  };
+  for (const auto& [name, value, message] :
+       {BadCase{"short string", {REG_SZ, {'1', 0, 0, 0}}, L"Invalid data type for 'ServicePort'"},
+        BadCase{"long string", {REG_SZ, {'8', 0, '0', 0, '8', 0, '1', 0, 0, 0}}, L"Failed to get data for 'ServicePort'"},
+        BadCase{"qword", {REG_QWORD, {0x91, 0x1F, 0, 0, 0, 0, 0, 0}}, L"Failed to get data for 'ServicePort'"}}) {
+    FakeRegistry registry;
+    registry.Values[L"ServicePort"] = value;
+    try {
+      (void)ReadServicePort(registry);
+      ADD_FAILURE() << name << " did not raise";
+    } catch (const ERegistryException& error) {
+      EXPECT_EQ(error.Message(), message) << name;
+    }
+    EXPECT_EQ(registry.OpenKeys, 0) << name;
+  }
+}
+
+}  // namespace
