@@ -17,8 +17,7 @@ std::string NarrowForWhat(std::wstring_view text) {
 
 }  // namespace
 
-Exception::Exception(std::wstring message)
-    : std::runtime_error(NarrowForWhat(message)), Message_(std::move(message)) {}
+Exception::Exception(std::wstring message) : std::runtime_error(NarrowForWhat(message)), Message_(std::move(message)) {}
 
 EOSError::EOSError(std::uint32_t errorCode, std::wstring_view systemText)
     : Exception(OsErrorMessage(errorCode, systemText)), ErrorCode_(errorCode) {}

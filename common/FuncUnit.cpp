@@ -43,5 +43,6 @@ bool ParamPresent(std::span<const std::wstring> params, std::wstring_view Switch
   if (params.empty()) {
     return false;
   }
-  return std::ranges::any_of(params.subspan(1), [Switch](const std::wstring& param) { return SameText(param, Switch); });
+  return std::ranges::any_of(params.subspan(1),
+                             [Switch](const std::wstring& param) { return SameText(param, Switch); });
 }

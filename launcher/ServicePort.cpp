@@ -12,8 +12,8 @@ namespace {
 
 // The launcher only reads the key, so it asks for read rights alone, and for
 // narrower ones when those are refused.
-constexpr std::array<std::uint32_t, 3> ReadAccesses = {
-    KEY_READ, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, KEY_QUERY_VALUE};
+constexpr std::array<std::uint32_t, 3> ReadAccesses = {KEY_READ, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
+                                                       KEY_QUERY_VALUE};
 
 [[nodiscard]] RegKey OpenProductKey(IRegistry& registry) {
   for (const std::uint32_t access : ReadAccesses) {

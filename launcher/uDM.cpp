@@ -101,8 +101,8 @@ std::int32_t TDM::AskForPort() {
   // Whatever goes wrong with the prompt or the answer, the default port is
   // still the best guess, so nothing here may end the sequence.
   try {
-    return StrToInt(InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText,
-                             std::to_wstring(DefaultServicePort)));
+    return StrToInt(
+        InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText, std::to_wstring(DefaultServicePort)));
   } catch (...) {
     return DefaultServicePort;
   }

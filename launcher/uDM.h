@@ -30,8 +30,8 @@ struct TPlatform {
 };
 
 // The modal one-line prompt; the default answer when the user cancels.
-[[nodiscard]] std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption,
-                                    std::wstring_view prompt, std::wstring_view defaultAnswer);
+[[nodiscard]] std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
+                                    std::wstring_view defaultAnswer);
 
 class TDM final : public TDataModule {
  public:

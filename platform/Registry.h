@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/OwnedHandle.h"
-#include <vector>
 
 class IRegistry;
 

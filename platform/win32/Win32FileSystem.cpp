@@ -22,9 +22,9 @@ std::optional<std::uint32_t> Win32FileSystem::Attributes(std::wstring_view path)
 
 bool Win32FileSystem::CanOpenFolder(std::wstring_view path) {
   // Backup semantics are what let CreateFileW open a folder at all.
-  const HANDLE raw = CreateFileW(std::wstring(path).c_str(), GENERIC_READ,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE raw =
+      CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   const UniqueFileHandle folder(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
   return folder != nullptr;
 }

@@ -5,9 +5,7 @@
 
 namespace {
 
-[[nodiscard]] SC_HANDLE Native(const ScHandle& handle) noexcept {
-  return reinterpret_cast<SC_HANDLE>(handle.Get());
-}
+[[nodiscard]] SC_HANDLE Native(const ScHandle& handle) noexcept { return reinterpret_cast<SC_HANDLE>(handle.Get()); }
 
 }  // namespace
 
@@ -56,6 +54,4 @@ void Win32ServiceApi::StartWithArguments(const ScHandle& service, std::span<cons
   }
 }
 
-void Win32ServiceApi::Close(ScHandle::Raw handle) noexcept {
-  CloseServiceHandle(reinterpret_cast<SC_HANDLE>(handle));
-}
+void Win32ServiceApi::Close(ScHandle::Raw handle) noexcept { CloseServiceHandle(reinterpret_cast<SC_HANDLE>(handle)); }

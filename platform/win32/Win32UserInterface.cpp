@@ -21,7 +21,7 @@ class DialogTemplate {
  public:
   DialogTemplate(std::wstring_view caption, DWORD style, short cx, short cy, const LOGFONTW& font, int pointSize) {
     AddDword(style | DS_SETFONT);
-    AddDword(0);       // extended style
+    AddDword(0);          // extended style
     Words_.push_back(0);  // item count, patched as items are added
     AddRect(0, 0, cx, cy);
     Words_.push_back(0);  // no menu
@@ -135,10 +135,10 @@ void Win32UserInterface::ShowError(std::wstring_view caption, std::wstring_view 
 }
 
 std::optional<std::wstring> Win32UserInterface::Prompt(std::wstring_view caption, std::wstring_view prompt,
-                                                      std::wstring_view defaultAnswer) {
+                                                       std::wstring_view defaultAnswer) {
   const auto [font, points] = MessageFont();
-  DialogTemplate dialog(caption, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND,
-                        266, 82, font, points);
+  DialogTemplate dialog(caption, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER | DS_SETFOREGROUND, 266,
+                        82, font, points);
   dialog.AddItem(StaticClass, PromptLabelId, SS_LEFT | SS_NOPREFIX, prompt, 7, 7, 252, 26);
   dialog.AddItem(EditClass, AnswerEditId, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, defaultAnswer, 7, 38, 252, 14);
   dialog.AddItem(ButtonClass, IDOK, WS_TABSTOP | BS_DEFPUSHBUTTON, L"OK", 155, 61, 50, 14);

@@ -40,8 +40,9 @@ class FakeRegistry final : public IRegistry {
   }
 
   static StoredValue Dword(std::uint32_t value) {
-    return {REG_DWORD, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}};
+    return {REG_DWORD,
+            {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)}};
   }
 
   bool KeyExists = true;

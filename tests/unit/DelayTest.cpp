@@ -1,7 +1,6 @@
-#include "common/Delay.h"
-
 #include <gtest/gtest.h>
 
+#include "common/Delay.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeUserInterface.h"
 
@@ -12,8 +11,8 @@ TEST(DelayTest, PumpsMessagesBetween100MsSleepsUntilAtLeastTheTimeHasPassed) {
     std::uint32_t Milliseconds;
     std::uint64_t Slept;
   };
-  for (const auto& [milliseconds, slept] : {DelayCase{0, 0}, DelayCase{1, 100}, DelayCase{200, 200},
-                                            DelayCase{250, 300}, DelayCase{500, 500}}) {
+  for (const auto& [milliseconds, slept] :
+       {DelayCase{0, 0}, DelayCase{1, 100}, DelayCase{200, 200}, DelayCase{250, 300}, DelayCase{500, 500}}) {
     FakeClock clock;
     FakeUserInterface messages;
     Delay(clock, messages, milliseconds);

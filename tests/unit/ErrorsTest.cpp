@@ -1,7 +1,6 @@
-#include "common/Errors.h"
-
 #include <gtest/gtest.h>
 
+#include "common/Errors.h"
 #include "launcher/Application.h"
 #include "tests/fakes/FakeUserInterface.h"
 
@@ -23,7 +22,8 @@ TEST(OsErrorMessageTest, FormatsCodeAndTrimsTheSystemText) {
 }
 
 TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
-  EXPECT_EQ(ErrorBoxText(L"System Error.  Code: 5.\r\nAccess is denied"), L"System Error.  Code: 5.\r\nAccess is denied.");
+  EXPECT_EQ(ErrorBoxText(L"System Error.  Code: 5.\r\nAccess is denied"),
+            L"System Error.  Code: 5.\r\nAccess is denied.");
   EXPECT_EQ(ErrorBoxText(L"Invalid data type for 'ServicePort'"), L"Invalid data type for 'ServicePort'");
   EXPECT_EQ(ErrorBoxText(L"Done."), L"Done.");
   EXPECT_EQ(ErrorBoxText(L"Failed!"), L"Failed!");

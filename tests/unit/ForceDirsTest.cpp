@@ -1,8 +1,7 @@
-#include "common/ForceDirs.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Constants.h"
+#include "common/ForceDirs.h"
 #include "tests/fakes/FakeFileSystem.h"
 
 namespace {
@@ -26,10 +25,12 @@ TEST(ForceDirsTest, CreatesEachMissingLevelOnceOutermostFirst) {
     std::vector<std::wstring> Created;
   };
   for (const auto& [dir, created] :
-       {FolderCase{L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET",
-                   {L"C:\\Users\\me\\AppData\\Roaming\\Norvane", L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET"}},
-        FolderCase{L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET\\",
-                   {L"C:\\Users\\me\\AppData\\Roaming\\Norvane", L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET"}},
+       {FolderCase{
+            L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET",
+            {L"C:\\Users\\me\\AppData\\Roaming\\Norvane", L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET"}},
+        FolderCase{
+            L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET\\",
+            {L"C:\\Users\\me\\AppData\\Roaming\\Norvane", L"C:\\Users\\me\\AppData\\Roaming\\Norvane\\Glyphtag.NET"}},
         FolderCase{L"C:\\Users\\me\\AppData\\Roaming", {}}, FolderCase{L"C:\\New", {L"C:\\New"}}}) {
     FakeFileSystem files;
     files.Folders = {L"C:", L"C:\\Users", L"C:\\Users\\me", L"C:\\Users\\me\\AppData",
@@ -74,9 +75,11 @@ TEST(InitializeConstantsTest, MakesTheUserDataFolderUnderAppData) {
     std::vector<std::wstring> Created;
   };
   for (const auto& [appData, expected, created] :
-       {AppDataCase{L"C:\\Roaming", L"C:\\Roaming\\Norvane\\Glyphtag.NET\\",
+       {AppDataCase{L"C:\\Roaming",
+                    L"C:\\Roaming\\Norvane\\Glyphtag.NET\\",
                     {L"C:\\Roaming\\Norvane", L"C:\\Roaming\\Norvane\\Glyphtag.NET"}},
-        AppDataCase{L"C:\\Roaming\\", L"C:\\Roaming\\Norvane\\Glyphtag.NET\\",
+        AppDataCase{L"C:\\Roaming\\",
+                    L"C:\\Roaming\\Norvane\\Glyphtag.NET\\",
                     {L"C:\\Roaming\\Norvane", L"C:\\Roaming\\Norvane\\Glyphtag.NET"}},
         // Unset: rooted at the current drive.
         AppDataCase{std::nullopt, L"\\Norvane\\Glyphtag.NET\\", {L"\\Norvane", L"\\Norvane\\Glyphtag.NET"}}}) {

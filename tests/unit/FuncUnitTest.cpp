@@ -1,6 +1,6 @@
-#include "common/FuncUnit.h"
-
 #include <gtest/gtest.h>
+
+#include "common/FuncUnit.h"
 
 namespace {
 
@@ -27,7 +27,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SwitchCase{L"launcher.exe --r", false, false}, SwitchCase{L"launcher.exe -r1", false, false},
                     SwitchCase{L"launcher.exe -ra", false, false}, SwitchCase{L"launcher.exe -restart", false, false},
                     // Only a to z fold: a full-width letter or minus is another character.
-                    SwitchCase{L"launcher.exe -\xFF41", false, false}, SwitchCase{L"launcher.exe \xFF0D" L"a", false, false},
+                    SwitchCase{L"launcher.exe -\xFF41", false, false},
+                    SwitchCase{L"launcher.exe \xFF0D"
+                               L"a",
+                               false, false},
                     SwitchCase{L"launcher.exe -a\x200B", false, false},
                     // Quotes group and are dropped; the program path is never a switch.
                     SwitchCase{L"\"-a\" \"-r\"", true, false}, SwitchCase{L"-a", false, false},

@@ -53,8 +53,8 @@ TEST(WaitUntilStoppedTest, PollsTwentyOneTimesWhenTheServiceNeverStops) {
     std::uint32_t Error;
   };
   for (const auto& [name, behaviour, stops, error] :
-       {NeverStops{"ignores stop", {.State = SERVICE_RUNNING, .StopTakes = std::nullopt}, 1,
-                   ERROR_SERVICE_ALREADY_RUNNING},
+       {NeverStops{
+            "ignores stop", {.State = SERVICE_RUNNING, .StopTakes = std::nullopt}, 1, ERROR_SERVICE_ALREADY_RUNNING},
         NeverStops{"paused", {.State = SERVICE_PAUSED_STATE}, 0, ERROR_SERVICE_ALREADY_RUNNING},
         NeverStops{"not installed", {.Installed = false}, 0, ERROR_SERVICE_DOES_NOT_EXIST}}) {
     LauncherFixture launcher(behaviour);
@@ -65,8 +65,8 @@ TEST(WaitUntilStoppedTest, PollsTwentyOneTimesWhenTheServiceNeverStops) {
     EXPECT_EQ(launcher.Clock.Elapsed(), 4200U) << name;
     EXPECT_EQ(launcher.Clock.Sleeps, std::vector<std::uint32_t>(42, 100)) << name;
     ASSERT_EQ(launcher.UserInterface.Errors.size(), 1U) << name;
-    EXPECT_TRUE(launcher.UserInterface.Errors[0].Text.starts_with(L"System Error.  Code: " + std::to_wstring(error) +
-                                                                  L".\r\n"))
+    EXPECT_TRUE(
+        launcher.UserInterface.Errors[0].Text.starts_with(L"System Error.  Code: " + std::to_wstring(error) + L".\r\n"))
         << name;
     EXPECT_TRUE(launcher.UserInterface.Prompts.empty()) << name;
   }
@@ -89,9 +89,9 @@ TEST(RestartOnDefaultPortTest, AServiceThatDiesIsStartedOnceMoreOnThePortTheUser
     std::optional<std::wstring> Answer;  // nothing: Cancel
     std::wstring Port;
   };
-  for (const auto& [answer, port] : {AnswerCase{std::nullopt, L"51481"}, AnswerCase{L"abc", L"51481"},
-                                     AnswerCase{L"", L"51481"}, AnswerCase{L"9000", L"9000"},
-                                     AnswerCase{L" $2328", L"9000"}, AnswerCase{L"70000", L"70000"}}) {
+  for (const auto& [answer, port] :
+       {AnswerCase{std::nullopt, L"51481"}, AnswerCase{L"abc", L"51481"}, AnswerCase{L"", L"51481"},
+        AnswerCase{L"9000", L"9000"}, AnswerCase{L" $2328", L"9000"}, AnswerCase{L"70000", L"70000"}}) {
     LauncherFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
     launcher.UserInterface.Answer = answer;
     launcher.Run({L"-r"});

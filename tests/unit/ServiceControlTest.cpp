@@ -1,7 +1,6 @@
-#include "launcher/ServiceControl.h"
-
 #include <gtest/gtest.h>
 
+#include "launcher/ServiceControl.h"
 #include "tests/unit/LauncherFixture.h"
 
 namespace {
@@ -85,7 +84,7 @@ TEST(StopAndStartTest, RaiseTheFailingCallsErrorAndCloseEveryOpenedHandleInOrder
   for (const bool start : {false, true}) {
     for (const auto& [failing, closed] : {FailureCase{"OpenManager", {}}, FailureCase{"OpenService", {1}},
                                           FailureCase{start ? "Start" : "Control", {2, 1}}}) {
-      LauncherFixture launcher({.State = start ? SERVICE_STOPPED : SERVICE_RUNNING});
+      LauncherFixture launcher({.State = static_cast<std::uint32_t>(start ? SERVICE_STOPPED : SERVICE_RUNNING)});
       launcher.Services.FailCall(failing, ERROR_ACCESS_DENIED);
       TDM dm(launcher.Platform(), {});
       try {

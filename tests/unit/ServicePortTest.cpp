@@ -1,8 +1,7 @@
-#include "launcher/ServicePort.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
+#include "launcher/ServicePort.h"
 #include "tests/fakes/FakeRegistry.h"
 
 namespace {
@@ -17,8 +16,7 @@ TEST(ReadServicePortTest, ReadsADwordInThe64BitViewOrFallsBackTo8080) {
     std::int32_t Expected;
   };
   for (const auto& [name, keyExists, value, expected] :
-       {PortCase{"dword", true, FakeRegistry::Dword(8081), 8081},
-        PortCase{"zero", true, FakeRegistry::Dword(0), 0},
+       {PortCase{"dword", true, FakeRegistry::Dword(8081), 8081}, PortCase{"zero", true, FakeRegistry::Dword(0), 0},
         PortCase{"negative", true, FakeRegistry::Dword(0xFFFFFFFF), -1},
         PortCase{"short dword", true, FakeRegistry::StoredValue{REG_DWORD, {0x41, 0x1F}}, 8001},
         PortCase{"value missing", true, std::nullopt, 8080}, PortCase{"key missing", false, std::nullopt, 8080}}) {
@@ -38,8 +36,9 @@ TEST(ReadServicePortTest, OpensWithNarrowerReadRightsWhenWiderOnesAreRefused) {
   registry.Values[L"ServicePort"] = FakeRegistry::Dword(9100);
   registry.RefusedAccesses = {ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY};
   EXPECT_EQ(ReadServicePort(registry), 9100);
-  EXPECT_EQ(registry.Opens, (std::vector<std::uint32_t>{ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
-                                                         KEY_QUERY_VALUE | KEY_WOW64_64KEY}));
+  EXPECT_EQ(registry.Opens,
+            (std::vector<std::uint32_t>{ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
+                                        KEY_QUERY_VALUE | KEY_WOW64_64KEY}));
 }
 
 TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistryError) {
@@ -50,7 +49,8 @@ TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistry
   };
   for (const auto& [name, value, message] :
        {BadCase{"short string", {REG_SZ, {'1', 0, 0, 0}}, L"Invalid data type for 'ServicePort'"},
-        BadCase{"long string", {REG_SZ, {'8', 0, '0', 0, '8', 0, '1', 0, 0, 0}}, L"Failed to get data for 'ServicePort'"},
+        BadCase{
+            "long string", {REG_SZ, {'8', 0, '0', 0, '8', 0, '1', 0, 0, 0}}, L"Failed to get data for 'ServicePort'"},
         BadCase{"qword", {REG_QWORD, {0x91, 0x1F, 0, 0, 0, 0, 0, 0}}, L"Failed to get data for 'ServicePort'"}}) {
     FakeRegistry registry;
     registry.Values[L"ServicePort"] = value;

@@ -1,8 +1,7 @@
-#include "common/StrToInt.h"
-
 #include <gtest/gtest.h>
 
 #include "common/Errors.h"
+#include "common/StrToInt.h"
 
 namespace {
 
@@ -19,22 +18,21 @@ TEST_P(StrToIntTest, AcceptsExactlyTheStrictForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntTest,
-    testing::Values(
-        ParseCase{L"9000", 9000}, ParseCase{L"0", 0}, ParseCase{L"007", 7}, ParseCase{L"   51481", 51481},
-        ParseCase{L"+12", 12}, ParseCase{L"-5", -5}, ParseCase{L"$1F", 31}, ParseCase{L"x1f", 31},
-        ParseCase{L"X1F", 31}, ParseCase{L"0x1F", 31}, ParseCase{L"0XfF", 255}, ParseCase{L"-$10", -16},
-        ParseCase{L"2147483647", 2147483647}, ParseCase{L"-2147483648", INT32_MIN},
-        ParseCase{L"$7FFFFFFF", 2147483647}, ParseCase{L"-$80000000", INT32_MIN},
-        ParseCase{L"99999", 99999},  // no port-range check: the service decides
-        // Failures: empty, blanks, garbage, trailing text, and one past each limit.
-        ParseCase{L"", std::nullopt}, ParseCase{L"   ", std::nullopt}, ParseCase{L"abc", std::nullopt},
-        ParseCase{L"12 ", std::nullopt}, ParseCase{L"12a", std::nullopt}, ParseCase{L"- 5", std::nullopt},
-        ParseCase{L"\t5", std::nullopt}, ParseCase{L"+", std::nullopt}, ParseCase{L"$", std::nullopt},
-        ParseCase{L"0x", std::nullopt}, ParseCase{L"$G", std::nullopt}, ParseCase{L"1e3", std::nullopt},
-        ParseCase{L"2147483648", std::nullopt}, ParseCase{L"-2147483649", std::nullopt},
-        ParseCase{L"$80000000", std::nullopt}, ParseCase{L"$FFFFFFFF", std::nullopt},
-        ParseCase{L"99999999999999999999999", std::nullopt},
-        ParseCase{L"\x0665\x0660", std::nullopt}));  // Arabic-Indic digits are not digits here
+    testing::Values(ParseCase{L"9000", 9000}, ParseCase{L"0", 0}, ParseCase{L"007", 7}, ParseCase{L"   51481", 51481},
+                    ParseCase{L"+12", 12}, ParseCase{L"-5", -5}, ParseCase{L"$1F", 31}, ParseCase{L"x1f", 31},
+                    ParseCase{L"X1F", 31}, ParseCase{L"0x1F", 31}, ParseCase{L"0XfF", 255}, ParseCase{L"-$10", -16},
+                    ParseCase{L"2147483647", 2147483647}, ParseCase{L"-2147483648", INT32_MIN},
+                    ParseCase{L"$7FFFFFFF", 2147483647}, ParseCase{L"-$80000000", INT32_MIN},
+                    ParseCase{L"99999", 99999},  // no port-range check: the service decides
+                    // Failures: empty, blanks, garbage, trailing text, and one past each limit.
+                    ParseCase{L"", std::nullopt}, ParseCase{L"   ", std::nullopt}, ParseCase{L"abc", std::nullopt},
+                    ParseCase{L"12 ", std::nullopt}, ParseCase{L"12a", std::nullopt}, ParseCase{L"- 5", std::nullopt},
+                    ParseCase{L"\t5", std::nullopt}, ParseCase{L"+", std::nullopt}, ParseCase{L"$", std::nullopt},
+                    ParseCase{L"0x", std::nullopt}, ParseCase{L"$G", std::nullopt}, ParseCase{L"1e3", std::nullopt},
+                    ParseCase{L"2147483648", std::nullopt}, ParseCase{L"-2147483649", std::nullopt},
+                    ParseCase{L"$80000000", std::nullopt}, ParseCase{L"$FFFFFFFF", std::nullopt},
+                    ParseCase{L"99999999999999999999999", std::nullopt},
+                    ParseCase{L"\x0665\x0660", std::nullopt}));  // Arabic-Indic digits are not digits here
 
 TEST(StrToIntRaisingTest, RaisesEConvertErrorForANonNumber) {
   EXPECT_EQ(StrToInt(L"$10"), 16);
