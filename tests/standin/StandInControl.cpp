@@ -1,0 +1,201 @@
+#include "tests/standin/StandInControl.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr DWORD PollMs = 50;
+
+struct ScHandleCloser {
+  void operator()(SC_HANDLE handle) const noexcept { CloseServiceHandle(handle); }
+};
+using UniqueScHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ScHandleCloser>;
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+[[nodiscard]] std::string Narrow(std::wstring_view text) {
+  std::string narrow;
+  for (const wchar_t ch : text) {
+    narrow += ch > 0 && ch < 0x80 ? static_cast<char>(ch) : '?';
+  }
+  return narrow;
+}
+
+[[noreturn]] void Fail(const char* call, std::wstring_view name) {
+  const DWORD error = GetLastError();
+  throw StandInError(std::string(call) + " for service " + Narrow(name), error);
+}
+
+[[nodiscard]] UniqueScHandle OpenManager() {
+  UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
+  if (!manager) {
+    Fail("OpenSCManagerW", L"");
+  }
+  return manager;
+}
+
+// A service marked for deletion still opens until the manager drops it.
+[[nodiscard]] bool IsInstalled(std::wstring_view name) {
+  const UniqueScHandle manager = OpenManager();
+  const UniqueScHandle service(OpenServiceW(manager.get(), std::wstring(name).c_str(), SERVICE_QUERY_STATUS));
+  return service || GetLastError() != ERROR_SERVICE_DOES_NOT_EXIST;
+}
+
+[[nodiscard]] bool QueryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS& status) {
+  DWORD needed = 0;
+  return QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof(status),
+                              &needed) != FALSE;
+}
+
+[[nodiscard]] bool WaitUntilStopped(SC_HANDLE service, ULONGLONG deadline) {
+  SERVICE_STATUS_PROCESS status{};
+  while (QueryStatus(service, status) && status.dwCurrentState != SERVICE_STOPPED) {
+    if (GetTickCount64() >= deadline) {
+      return false;
+    }
+    if (status.dwCurrentState == SERVICE_RUNNING) {
+      // Refused while the service is pending; then the next round asks again.
+      SERVICE_STATUS ignored{};
+      ControlService(service, StandInQuitControl, &ignored);
+    }
+    Sleep(PollMs);
+  }
+  return true;
+}
+
+// The last resort for a service that neither stops nor answers its controls.
+void EndServiceProcess(SC_HANDLE service) {
+  SERVICE_STATUS_PROCESS status{};
+  if (!QueryStatus(service, status) || status.dwProcessId == 0) {
+    return;
+  }
+  const UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, status.dwProcessId));
+  if (process) {
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), 5000);
+  }
+}
+
+}  // namespace
+
+StandInError::StandInError(const std::string& what, DWORD errorCode)
+    : std::runtime_error(what + " failed with error " + std::to_string(errorCode)), ErrorCode_(errorCode) {}
+
+std::wstring QuoteArgument(std::wstring_view argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring_view::npos) {
+    return std::wstring(argument);
+  }
+  // Backslashes are literal except before a quote, where they escape in pairs.
+  std::wstring quoted = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t ch : argument) {
+    if (ch == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted += ch;
+    backslashes = 0;
+  }
+  quoted.append(backslashes * 2, L'\\');
+  quoted += L'"';
+  return quoted;
+}
+
+std::wstring JoinCommandLine(std::span<const std::wstring> arguments) {
+  std::wstring line;
+  for (const std::wstring& argument : arguments) {
+    if (!line.empty()) {
+      line += L' ';
+    }
+    line += QuoteArgument(argument);
+  }
+  return line;
+}
+
+void InstallStandIn(std::wstring_view name, std::wstring_view binaryPath) {
+  const UniqueScHandle manager = OpenManager();
+  const std::wstring serviceName(name);
+  const std::wstring path(binaryPath);
+  const UniqueScHandle service(CreateServiceW(
+      manager.get(), serviceName.c_str(), serviceName.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+      SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+  if (!service) {
+    Fail("CreateServiceW", name);
+  }
+}
+
+void StartStandIn(std::wstring_view name, std::span<const std::wstring> arguments) {
+  const UniqueScHandle manager = OpenManager();
+  const UniqueScHandle service(OpenServiceW(manager.get(), std::wstring(name).c_str(), SERVICE_START));
+  if (!service) {
+    Fail("OpenServiceW", name);
+  }
+  std::vector<const wchar_t*> vector;
+  for (const std::wstring& argument : arguments) {
+    vector.push_back(argument.c_str());
+  }
+  if (!StartServiceW(service.get(), static_cast<DWORD>(vector.size()), vector.empty() ? nullptr : vector.data())) {
+    Fail("StartServiceW", name);
+  }
+}
+
+DWORD StandInState(std::wstring_view name) {
+  const UniqueScHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+  if (!manager) {
+    return 0;
+  }
+  const UniqueScHandle service(OpenServiceW(manager.get(), std::wstring(name).c_str(), SERVICE_QUERY_STATUS));
+  SERVICE_STATUS status{};
+  if (!service || !QueryServiceStatus(service.get(), &status)) {
+    return 0;
+  }
+  return status.dwCurrentState;
+}
+
+bool WaitForStandInState(std::wstring_view name, DWORD state, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (StandInState(name) != state) {
+    if (GetTickCount64() >= deadline) {
+      return false;
+    }
+    Sleep(PollMs);
+  }
+  return true;
+}
+
+void RemoveStandIn(std::wstring_view name, DWORD timeoutMs) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  {
+    const UniqueScHandle manager = OpenManager();
+    const UniqueScHandle service(OpenServiceW(manager.get(), std::wstring(name).c_str(), SERVICE_ALL_ACCESS));
+    if (!service) {
+      if (GetLastError() == ERROR_SERVICE_DOES_NOT_EXIST) {
+        return;
+      }
+      Fail("OpenServiceW", name);
+    }
+    if (!WaitUntilStopped(service.get(), deadline)) {
+      EndServiceProcess(service.get());
+      if (!WaitUntilStopped(service.get(), GetTickCount64() + timeoutMs)) {
+        throw StandInError("Stopping service " + Narrow(name), ERROR_SERVICE_REQUEST_TIMEOUT);
+      }
+    }
+    if (!DeleteService(service.get()) && GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE) {
+      Fail("DeleteService", name);
+    }
+  }
+  // The manager drops a deleted service once its last handle is closed.
+  while (IsInstalled(name)) {
+    if (GetTickCount64() >= deadline + timeoutMs) {
+      throw StandInError("Removing service " + Narrow(name), ERROR_SERVICE_MARKED_FOR_DELETE);
+    }
+    Sleep(PollMs);
+  }
+}
