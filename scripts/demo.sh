@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Builds ServiceLauncher.exe, installs a stand-in "GlyphtagApplyIconService" in
+# a Wine prefix of its own with a configured port of 8081, runs the launcher
+# with -a and then -r, and tells what the service went through.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+build=build/windows
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release --no-warn-unused-cli >/dev/null
+cmake --build "$build" --target ServiceLauncher standin_service standin_ctl >/dev/null
+
+demo=$PWD/build/demo
+mkdir -p "$demo"
+export WINEPREFIX=$demo/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making a Wine prefix in $WINEPREFIX (about 10 s the first time)..."
+  wineboot -i >/dev/null 2>&1
+fi
+
+service=GlyphtagApplyIconService
+ctl=$build/tests/standin/standin_ctl.exe
+log=$demo/service.log
+: >"$log"
+winlog=$(winepath -w "$log")
+
+wine "$ctl" remove "$service" >/dev/null 2>&1 || true  # leftovers of an earlier run
+# The stand-in takes 300 ms to stop, as a real service flushing its state would.
+wine "$ctl" install "$service" --log "$winlog" --stop-ms 300 >/dev/null
+wine reg add 'HKLM\Software\Norvane\Glyphtag.NET' /v ServicePort /t REG_DWORD /d 8081 /reg:64 /f >/dev/null 2>&1
+wine "$ctl" start "$service" >/dev/null
+echo "The stand-in $service is installed and running; ServicePort is 8081."
+
+# Tells, in words, what the log says happened from line $1 on, with times
+# relative to $2 (a tick count in ms).
+describe() {
+  tail -n +"$1" "$log" | tr -d '\r' | awk -F'\t' -v t0="$2" '
+    $2 == "start"   { args = ""; for (i = 4; i <= NF; i++) args = args " " $i
+                      printf "  +%5d ms  started%s\n", $1 - t0, (args == "" ? " with no argument" : " with argument" args) }
+    $2 == "control" { printf "  +%5d ms  received control %s%s\n", $1 - t0, $3, ($3 == 1 ? " (stop)" : "") }
+    $2 == "state" && $3 == 1 { printf "  +%5d ms  stopped\n", $1 - t0 }
+    $2 == "state" && $3 == 4 { printf "  +%5d ms  running\n", $1 - t0 }'
+}
+
+
+run() {
+  local from start_ms end_ms
+  from=$(($(wc -l <"$log") + 1))
+  echo
+  echo "== ServiceLauncher.exe $*"
+  start_ms=$(date +%s%3N)
+  wine "$build/ServiceLauncher.exe" "$@"
+  end_ms=$(date +%s%3N)
+  first=$(tail -n +"$from" "$log" | head -n 1 | cut -f1)
+  describe "$from" "${first:-0}"
+  echo "  The launcher ran $((end_ms - start_ms)) ms in all (Wine's process start included), exit code 0."
+}
+
+run -a
+run -r
+echo
+echo "Service state now: $(wine "$ctl" state "$service" | tr -d '\r') (4 = running)."
+wine "$ctl" remove "$service" >/dev/null
+wineserver -k
