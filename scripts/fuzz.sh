@@ -39,7 +39,7 @@ for target in "${targets[@]}"; do
   regressions=(tests/fuzz/regressions/"$target"/*)
   if [ -e "${regressions[0]}" ]; then
     if ! "$binary" "${regressions[@]}" >"$log" 2>&1; then
-      tail -n 30 "$log"
+      grep -E -A 4 '^MISMATCH|runtime error|ERROR: (AddressSanitizer|libFuzzer)' "$log" | head -n 20 || true
       summary+=("$(printf '%-20s FAILED on a saved regression input (tests/fuzz/regressions/%s)' "$target" "$target")")
       status=1
       continue
@@ -65,8 +65,10 @@ for target in "${targets[@]}"; do
       "$elapsed" "${rate:-?}" "$seeds" "$units")
   else
     status=1
-    echo "---- $target failed (exit $rc); end of its log:"
-    tail -n 40 "$log"
+    echo "---- $target failed (exit $rc); the report and the end of its log:"
+    grep -E -A 4 '^MISMATCH|runtime error|ERROR: (AddressSanitizer|libFuzzer)' "$log" | head -n 20 || true
+    echo "...."
+    tail -n 25 "$log"
     artifact=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
     if [ -n "$artifact" ]; then
       echo "---- crashing input ($artifact):"

@@ -106,14 +106,6 @@ void CheckSwitch(const std::wstring& commandLine, const std::vector<std::wstring
                    "switch [" + Escaped(Switch) + "]: expected " + (expected ? "present" : "absent") + ", got " +
                        (actual ? "present" : "absent"));
   }
-  // The program path is never examined, whatever it holds.
-  if (!params.empty()) {
-    std::vector<std::wstring> withPathAsSwitch = params;
-    withPathAsSwitch[0] = std::wstring(Switch);
-    if (ParamPresent(withPathAsSwitch, Switch) != actual) {
-      ReportMismatch("ParamPresent", commandLine, "result depends on parameter 0 for [" + Escaped(Switch) + "]");
-    }
-  }
 }
 
 }  // namespace
@@ -147,6 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::wstring_view tried :
        {std::wstring_view(Switch), std::wstring_view(L"-r"), std::wstring_view(L"-a")}) {
     CheckSwitch(commandLine, params, tried);
+    // The program path is never examined, even when it is the switch itself.
+    if (!params.empty()) {
+      std::vector<std::wstring> pathIsSwitch = params;
+      pathIsSwitch[0] = std::wstring(tried);
+      CheckSwitch(commandLine, pathIsSwitch, tried);
+    }
   }
   for (std::size_t i = 1; i < params.size() && i <= 8; ++i) {
     CheckSwitch(commandLine, params, SwapCase(params[i], false));
