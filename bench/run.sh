@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Restart speed and footprint of ServiceLauncher.exe -a against the batch file
+# a user would write instead (net stop, then sc start with the port, then a
+# poll until running) and against the floor (a do-nothing exe), all started
+# the same way in one Wine prefix, against the stand-in service set to stop at
+# once. Prints medians of RUNS runs (default 7), the ratios and the targets.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${RUNS:-7}
+
+bash scripts/setup.sh
+build=build/windows
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
+  --no-warn-unused-cli >/dev/null
+cmake --build "$build" --target ServiceLauncher noop noop_bare standin_service standin_ctl >/dev/null
+
+work=$PWD/build/bench
+mkdir -p "$work"
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+# A persistent server, so no run pays for starting it.
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k' EXIT
+
+service=GlyphtagApplyIconService
+ctl=$build/tests/standin/standin_ctl.exe
+log=$work/service.log
+: >"$log"
+wine "$ctl" remove "$service" >/dev/null 2>&1 || true
+wine "$ctl" install "$service" --log "$(winepath -w "$log")" >/dev/null
+wine reg add 'HKLM\Software\Norvane\Glyphtag.NET' /v ServicePort /t REG_DWORD /d 8081 /reg:64 /f >/dev/null 2>&1
+wine "$ctl" start "$service" >/dev/null
+
+cat >"$work/restart.bat" <<'BAT'
+@echo off
+net stop GlyphtagApplyIconService >nul
+sc start GlyphtagApplyIconService 8081 >nul
+set polls=0
+:wait
+sc query GlyphtagApplyIconService | findstr RUNNING >nul
+if not errorlevel 1 goto done
+set /a polls=polls+1
+if %polls% lss 100 goto wait
+:done
+BAT
+sed -i 's/$/\r/' "$work/restart.bat"
+batch=$(winepath -w "$work/restart.bat")
+
+# Runs a command; appends "<ms> <peak KiB>" to file $1.
+measure() {
+  local out=$1
+  shift
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000000)) $(cat "$work/rss")" >>"$out"
+}
+
+# The service must be running again with the port, or the run does not count.
+check_restarted() {
+  [ "$(wine "$ctl" state "$service" | tr -d '\r')" = 4 ] || { echo "service not running after $1" >&2; exit 1; }
+  tail -n 20 "$log" | tr -d '\r' | awk -F'\t' '$2 == "start" { last = $4 } END { exit last == "8081" ? 0 : 1 }' ||
+    { echo "last start after $1 was not on 8081" >&2; exit 1; }
+}
+
+rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
+for _ in $(seq "$runs"); do
+  from=$(($(wc -l <"$log") + 1))
+  measure "$work/launcher.txt" wine "$build/ServiceLauncher.exe" -a
+  check_restarted launcher
+  # The wait the sequence must make by design: from the stop request to the start.
+  tail -n +"$from" "$log" | tr -d '\r' |
+    awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "start" && !s { s = $1 } END { print s - c }' >>"$work/waits.txt"
+  measure "$work/batch.txt" wine cmd /c "$batch"
+  check_restarted batch
+  measure "$work/floor.txt" wine "$build/bench/noop.exe"
+  measure "$work/pump.txt" wine "$build/bench/noop.exe" pump
+  measure "$work/bare.txt" wine "$build/bench/noop_bare.exe"
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+launcher=$(cut -d' ' -f1 "$work/launcher.txt" | median)
+batchms=$(cut -d' ' -f1 "$work/batch.txt" | median)
+floor=$(cut -d' ' -f1 "$work/floor.txt" | median)
+wait=$(median <"$work/waits.txt")
+own=$((launcher - floor - wait))
+rss_launcher=$(cut -d' ' -f2 "$work/launcher.txt" | median)
+rss_floor=$(cut -d' ' -f2 "$work/floor.txt" | median)
+rss_pump=$(cut -d' ' -f2 "$work/pump.txt" | median)
+rss_bare=$(cut -d' ' -f2 "$work/bare.txt" | median)
+size=$(stat -c %s "$build/ServiceLauncher.exe")
+
+verdict() { if [ "$1" = 1 ]; then echo met; else echo MISSED; fi; }
+echo "Medians of $runs runs (ms), each started with wine in one prefix:"
+printf '  %-34s %6d\n' "ServiceLauncher.exe -a" "$launcher" "restart.bat (net stop, sc start, poll)" "$batchms" \
+  "floor: noop.exe" "$floor" "wait by design (stop -> start)" "$wait"
+awk -v l="$launcher" -v b="$batchms" -v f="$floor" 'BEGIN { printf "  ratio launcher/batch %.2f, launcher/floor %.2f\n", l / b, l / f }'
+printf '  launcher own time (total - floor - wait) %d ms\n' "$own"
+printf '  exe size %d bytes (%d KiB)\n' "$size" $((size / 1024))
+printf '  peak memory: launcher %d KiB, noop.exe %d KiB, difference %d KiB\n' "$rss_launcher" "$rss_floor" \
+  $((rss_launcher - rss_floor))
+printf '  peak memory of noop.exe that services its message queue once: %d KiB (launcher - that: %d KiB)\n' \
+  "$rss_pump" $((rss_launcher - rss_pump))
+printf '  peak memory of noop_bare.exe (no user32 at all): %d KiB\n' "$rss_bare"
+echo "Targets:"
+echo "  launcher/batch < 1.0: $(verdict "$(awk -v l="$launcher" -v b="$batchms" 'BEGIN { print (l < b) }')")"
+echo "  own time < 50 ms: $(verdict $((own < 50)))"
+echo "  exe < 400 KB: $(verdict $((size < 400 * 1024)))"
+echo "  peak memory within 2 MB of noop.exe: $(verdict $((rss_launcher - rss_floor < 2048)))"
