@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both trees and runs every test: the unit tests natively, then the
-# unit tests and the end-to-end suite under Wine on a virtual display.
+# Builds both trees and runs every test: the unit tests natively, the fuzz
+# targets, then the unit tests and the end-to-end suite under Wine on a
+# virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,9 @@ jobs=$(nproc)
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSERVICELAUNCHER_WERROR=ON >/dev/null
 cmake --build build/native -j "$jobs"
 ctest --test-dir build/native --output-on-failure -j "$jobs"
+
+# The input handling under libFuzzer with ASan and UBSan, 30 s a target.
+bash scripts/fuzz.sh
 
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
   -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON >/dev/null
