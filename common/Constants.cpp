@@ -3,6 +3,7 @@
 #include "common/ForceDirs.h"
 #include "platform/FileSystem.h"
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once at start-up, read-only after.
 std::wstring AppDataDir;
 
 std::wstring UserDataFolder(std::wstring_view appData) {

@@ -11,6 +11,7 @@ class IFileSystem;
 inline constexpr std::wstring_view ProductSubPath = L"Norvane\\Glyphtag.NET";
 
 // The per-user data folder, with one trailing backslash; set by InitializeConstants.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once at start-up, read-only after.
 extern std::wstring AppDataDir;
 
 // The per-user data folder for an "AppData" value, without a trailing backslash.

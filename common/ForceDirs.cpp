@@ -1,6 +1,6 @@
 #include "common/ForceDirs.h"
 
-#include <ranges>
+#include <algorithm>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -51,7 +51,10 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
     }
     level = WithoutTrailingBackslash(parent);
   }
-  for (const std::wstring& folder : std::views::reverse(missing)) {
+  // Outermost first. Reversed in place rather than through std::views::reverse,
+  // which clang 14 (clang-tidy's front end) cannot compile with libstdc++ 12.
+  std::ranges::reverse(missing);
+  for (const std::wstring& folder : missing) {
     if (!fileSystem.MakeFolder(folder)) {
       return false;
     }

@@ -36,7 +36,9 @@ class FakeServiceApi final : public IServiceApi {
   FakeServiceApi(FakeClock& clock, Behaviour behaviour) : Clock_(clock), Service_(behaviour) {}
 
   // The nth call (0-based) named callName raises EOSError with errorCode.
-  void FailCall(std::string callName, std::uint32_t errorCode, int nth = 0) { Failures_[callName] = {nth, errorCode}; }
+  void FailCall(const std::string& callName, std::uint32_t errorCode, int nth = 0) {
+    Failures_[callName] = {nth, errorCode};
+  }
 
   [[nodiscard]] ScHandle OpenManager(std::wstring_view machineName, std::uint32_t access) override {
     Record("OpenManager", 0, access).Arguments = {std::wstring(machineName)};

@@ -47,10 +47,10 @@ TEST(RestartOnConfiguredPortTest, AZeroOrNegativePortStartsTheServiceWithoutArgu
 // follows reports the manager's error.
 TEST(WaitUntilStoppedTest, PollsTwentyOneTimesWhenTheServiceNeverStops) {
   struct NeverStops {
-    const char* Name;
+    const char* Name = nullptr;
     FakeServiceApi::Behaviour Behaviour;
-    std::size_t Stops;
-    std::uint32_t Error;
+    std::size_t Stops = 0;
+    std::uint32_t Error = 0;
   };
   for (const auto& [name, behaviour, stops, error] :
        {NeverStops{

@@ -10,10 +10,10 @@ constexpr std::uint32_t ReadOnly64 = KEY_READ | KEY_WOW64_64KEY;
 
 TEST(ReadServicePortTest, ReadsADwordInThe64BitViewOrFallsBackTo8080) {
   struct PortCase {
-    const char* Name;
-    bool KeyExists;
+    const char* Name = nullptr;
+    bool KeyExists = false;
     std::optional<FakeRegistry::StoredValue> Value;
-    std::int32_t Expected;
+    std::int32_t Expected = 0;
   };
   for (const auto& [name, keyExists, value, expected] :
        {PortCase{"dword", true, FakeRegistry::Dword(8081), 8081}, PortCase{"zero", true, FakeRegistry::Dword(0), 0},
@@ -43,9 +43,9 @@ TEST(ReadServicePortTest, OpensWithNarrowerReadRightsWhenWiderOnesAreRefused) {
 
 TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistryError) {
   struct BadCase {
-    const char* Name;
+    const char* Name = nullptr;
     FakeRegistry::StoredValue Value;
-    const wchar_t* Message;
+    const wchar_t* Message = nullptr;
   };
   for (const auto& [name, value, message] :
        {BadCase{"short string", {REG_SZ, {'1', 0, 0, 0}}, L"Invalid data type for 'ServicePort'"},
