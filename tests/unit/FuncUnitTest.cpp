@@ -10,6 +10,12 @@ struct SwitchCase {
   bool HasA;
 };
 
+// Names a case in GoogleTest's output. Without it GoogleTest dumps the raw
+// bytes, padding included, which valgrind rightly reports as uninitialised.
+void PrintTo(const SwitchCase& switchCase, std::ostream* out) {
+  *out << testing::PrintToString(switchCase.CommandLine);
+}
+
 class ParamPresentTest : public testing::TestWithParam<SwitchCase> {};
 
 TEST_P(ParamPresentTest, MatchesWholeParametersWithoutAsciiCase) {

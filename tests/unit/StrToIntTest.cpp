@@ -10,6 +10,10 @@ struct ParseCase {
   std::optional<std::int32_t> Value;
 };
 
+// Names a case in GoogleTest's output instead of a dump of its raw bytes,
+// whose padding is uninitialised.
+void PrintTo(const ParseCase& parseCase, std::ostream* out) { *out << testing::PrintToString(parseCase.Text); }
+
 class StrToIntTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(StrToIntTest, AcceptsExactlyTheStrictForms) {
