@@ -53,17 +53,21 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
                               &needed) != FALSE;
 }
 
-[[nodiscard]] bool WaitUntilStopped(SC_HANDLE service, ULONGLONG deadline) {
+void RequestQuit(std::wstring_view name) {
+  const UniqueHandle quit(OpenEventW(EVENT_MODIFY_STATE, FALSE, (StandInQuitEventPrefix + std::wstring(name)).c_str()));
+  if (quit) {
+    SetEvent(quit.get());
+  }
+}
+
+[[nodiscard]] bool WaitUntilStopped(SC_HANDLE service, std::wstring_view name, ULONGLONG deadline) {
   SERVICE_STATUS_PROCESS status{};
   while (QueryStatus(service, status) && status.dwCurrentState != SERVICE_STOPPED) {
     if (GetTickCount64() >= deadline) {
       return false;
     }
-    if (status.dwCurrentState == SERVICE_RUNNING) {
-      // Refused while the service is pending; then the next round asks again.
-      SERVICE_STATUS ignored{};
-      ControlService(service, StandInQuitControl, &ignored);
-    }
+    // The event exists only once the service runs: ask again each round.
+    RequestQuit(name);
     Sleep(PollMs);
   }
   return true;
@@ -181,9 +185,9 @@ void RemoveStandIn(std::wstring_view name, DWORD timeoutMs) {
       }
       Fail("OpenServiceW", name);
     }
-    if (!WaitUntilStopped(service.get(), deadline)) {
+    if (!WaitUntilStopped(service.get(), name, deadline)) {
       EndServiceProcess(service.get());
-      if (!WaitUntilStopped(service.get(), GetTickCount64() + timeoutMs)) {
+      if (!WaitUntilStopped(service.get(), name, GetTickCount64() + timeoutMs)) {
         throw StandInError("Stopping service " + Narrow(name), ERROR_SERVICE_REQUEST_TIMEOUT);
       }
     }

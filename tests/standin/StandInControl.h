@@ -9,9 +9,11 @@
 
 #include "platform/win32/WinApi.h"
 
-// A user-defined control that stops the stand-in at once whatever it was
-// told to do, so that a test can always clean up after itself.
-inline constexpr DWORD StandInQuitControl = 200;
+// Setting the event of this name followed by the service name stops a running
+// stand-in at once, whatever it was told to do, so that a test can always
+// clean up. Not a control: once a service has been sent the stop control,
+// Wine delivers no further controls to it.
+inline constexpr wchar_t StandInQuitEventPrefix[] = L"Global\\StandInQuit.";
 
 // A service-manager call failed; what() names the call and the error code.
 class StandInError : public std::runtime_error {

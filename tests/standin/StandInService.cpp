@@ -17,8 +17,9 @@
 //   --fail-start         reports stopped with a service-specific error (exit
 //                        code 1) at once, without ever running
 //
-// Whatever its behaviour, the user-defined control 200 (StandInQuitControl in
-// StandInControl.h) stops it at once, so that a test can always clean up.
+// Whatever its behaviour, setting the event Global\StandInQuit.<service name>
+// (StandInQuitEventPrefix in StandInControl.h), which it makes once it runs,
+// stops it at once, so that a test can always clean up.
 //
 // The log has one UTF-8 line per event, fields separated by tabs, the first
 // field the GetTickCount64 time in milliseconds (one clock for every process
@@ -63,7 +64,7 @@ SERVICE_STATUS Status{};
 // which the dispatcher runs on different threads.
 CRITICAL_SECTION Lock;
 HANDLE StopRequested = nullptr;
-volatile LONG QuitRequested = 0;
+HANDLE QuitRequested = nullptr;
 
 constexpr wchar_t Usage[] =
     L"standin_service.exe --log <file> [--stop-ms N] [--ignore-stop] [--start-pending N] [--exit-after N] "
@@ -126,10 +127,6 @@ DWORD WINAPI Handler(DWORD control, DWORD /*eventType*/, void* /*eventData*/, vo
         SetEvent(StopRequested);
       }
       return NO_ERROR;
-    case StandInQuitControl:
-      InterlockedExchange(&QuitRequested, 1);
-      SetEvent(StopRequested);
-      return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE:
       return NO_ERROR;
     default:
@@ -137,10 +134,18 @@ DWORD WINAPI Handler(DWORD control, DWORD /*eventType*/, void* /*eventData*/, vo
   }
 }
 
+// Waits for the stop control or the quit event; true for the quit event.
+bool WaitForStopOrQuit(DWORD timeoutMs) {
+  const HANDLE events[] = {QuitRequested, StopRequested};
+  return WaitForMultipleObjects(2, events, FALSE, timeoutMs) == WAIT_OBJECT_0;
+}
+
 void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
   std::vector<std::wstring> arguments(argv, argv + argc);
   AppendLog("start", arguments);
-  StatusHandle = RegisterServiceCtrlHandlerExW(argc > 0 ? argv[0] : L"", Handler, nullptr);
+  const std::wstring name = argc > 0 ? argv[0] : L"";
+  QuitRequested = CreateEventW(nullptr, TRUE, FALSE, (StandInQuitEventPrefix + name).c_str());
+  StatusHandle = RegisterServiceCtrlHandlerExW(name.c_str(), Handler, nullptr);
   if (StatusHandle == nullptr) {
     return;
   }
@@ -148,15 +153,18 @@ void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
     ReportState(SERVICE_STOPPED, 0, 1);
     return;
   }
+  bool quit = false;
   if (Behaviour.StartPendingMs > 0) {
     ReportState(SERVICE_START_PENDING, Behaviour.StartPendingMs + 1000);
-    WaitForSingleObject(StopRequested, Behaviour.StartPendingMs);
+    quit = WaitForStopOrQuit(Behaviour.StartPendingMs);
   }
-  ReportState(SERVICE_RUNNING);
-  WaitForSingleObject(StopRequested, Behaviour.ExitAfterMs.value_or(INFINITE));
-  if (Behaviour.StopMs > 0 && InterlockedCompareExchange(&QuitRequested, 0, 0) == 0) {
+  if (!quit) {
+    ReportState(SERVICE_RUNNING);
+    quit = WaitForStopOrQuit(Behaviour.ExitAfterMs.value_or(INFINITE));
+  }
+  if (!quit && Behaviour.StopMs > 0) {
     ReportState(SERVICE_STOP_PENDING, Behaviour.StopMs + 1000);
-    Sleep(Behaviour.StopMs);
+    WaitForSingleObject(QuitRequested, Behaviour.StopMs);
   }
   ReportState(SERVICE_STOPPED);
 }

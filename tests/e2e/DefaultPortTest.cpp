@@ -1,0 +1,138 @@
+// "-r": restart the service on the default port, check half a second later
+// that it runs, and ask the user for a port when it does not.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/LauncherFixture.h"
+#include "tests/standin/StandInControl.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+constexpr wchar_t PromptText[] =
+    L"You must manually specify a port for connecting to service\r\n"
+    L"If are not assured, please contact your system administrator.";
+
+class DefaultPortTest : public LauncherFixture {};
+
+TEST_F(DefaultPortTest, StoppedHealthyServiceIsStartedOnceOnTheDefaultPortWithoutAPrompt) {
+  InstallService();
+
+  const LauncherRun run = Run({.Args = {L"-r"}});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
+  EXPECT_TRUE(Controls().empty());
+  // It waited half a second before it looked again.
+  const auto start = FirstEvent("start");
+  ASSERT_TRUE(start);
+  EXPECT_GE(run.EndTick + TickSlackMs, start->Tick + 500);
+}
+
+TEST_F(DefaultPortTest, RunningHealthyServiceIsStoppedThenStartedOnTheDefaultPort) {
+  InstallService();
+  RunService();
+
+  const LauncherRun run = Run({.Args = {L"-r"}});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
+  EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
+}
+
+struct PromptCase {
+  const char* Name;
+  const wchar_t* Typed;  // nothing typed when null
+  bool Cancel;
+  Args SecondStart;
+
+  [[nodiscard]] PromptReply Reply() const {
+    PromptReply reply;
+    if (Typed != nullptr) {
+      reply.Typed = Typed;
+    }
+    reply.Cancel = Cancel;
+    return reply;
+  }
+};
+
+void PrintTo(const PromptCase& test, std::ostream* out) { *out << test.Name; }
+
+class PromptCases : public DefaultPortTest, public testing::WithParamInterface<PromptCase> {};
+
+TEST_P(PromptCases, ServiceThatStopsRightAfterStartingBringsThePromptAndASecondStart) {
+  InstallService({L"--exit-after", L"100"});
+
+  const LauncherRun run = Run({.Args = {L"-r"}, .PromptReplies = {GetParam().Reply()}});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  ASSERT_EQ(run.Dialogs.size(), 1u);
+  const SeenDialog& prompt = run.Dialogs.front();
+  EXPECT_EQ(prompt.Kind, DialogKind::Prompt);
+  EXPECT_EQ(prompt.Text, PromptText);
+  EXPECT_EQ(prompt.DefaultAnswer, L"51481");
+  EXPECT_EQ(Starts(), (std::vector<Args>{{L"51481"}, GetParam().SecondStart}));
+  EXPECT_TRUE(Controls().empty()) << "no stop before the second start";
+  const auto firstStart = FirstEvent("start");
+  ASSERT_TRUE(firstStart);
+  EXPECT_GE(prompt.Tick + TickSlackMs, firstStart->Tick + 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PromptCases,
+                         testing::Values(PromptCase{"Number", L"9000", false, {L"9000"}},
+                                         PromptCase{"DefaultKept", nullptr, false, {L"51481"}},
+                                         // Cancel gives the default back, whatever was typed.
+                                         PromptCase{"Cancelled", L"9000", true, {L"51481"}},
+                                         PromptCase{"NotANumber", L"abc", false, {L"51481"}},
+                                         PromptCase{"Empty", L"", false, {L"51481"}},
+                                         PromptCase{"Hexadecimal", L"$1F90", false, {L"8080"}},
+                                         // Not checked as a port: a negative number means no argument at all.
+                                         PromptCase{"Negative", L"-5", false, {}}),
+                         [](const testing::TestParamInfo<PromptCase>& test) { return test.param.Name; });
+
+TEST_F(DefaultPortTest, ServiceStillStartingAfterHalfASecondGetsThePromptThenTheAlreadyRunningError) {
+  InstallService({L"--start-pending", L"3000"});
+
+  const LauncherRun run = Run({.Args = {L"-r"}});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  ASSERT_EQ(run.Dialogs.size(), 2u);
+  EXPECT_EQ(run.Dialogs[0].Kind, DialogKind::Prompt);
+  EXPECT_EQ(run.Dialogs[1].Kind, DialogKind::ErrorBox);
+  EXPECT_EQ(run.Dialogs[1].Text, ExpectedOsErrorText(ERROR_SERVICE_ALREADY_RUNNING));
+  EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
+}
+
+TEST_F(DefaultPortTest, ServiceThatFailsToStart) {
+  InstallService({L"--fail-start"});
+
+  const LauncherRun run = Run({.Args = {L"-r"}, .PromptReplies = {{.Cancel = true}}});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  ASSERT_EQ(run.Dialogs.size(), 1u);
+  if (RunningUnderWine()) {
+    // Wine's manager fails the start itself when the service stops before it
+    // ever ran; then the sequence ends at the first start, without a prompt.
+    EXPECT_EQ(run.Dialogs[0].Kind, DialogKind::ErrorBox);
+    EXPECT_EQ(run.Dialogs[0].Text, ExpectedOsErrorText(ERROR_SERVICE_REQUEST_TIMEOUT));
+    EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
+  } else {
+    // Windows accepts the start; the check half a second later finds it stopped.
+    EXPECT_EQ(run.Dialogs[0].Kind, DialogKind::Prompt);
+    EXPECT_EQ(Starts(), (std::vector<Args>{{L"51481"}, {L"51481"}}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "tests/e2e/LauncherFixture.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <utility>
+
+#include "tests/e2e/ProductRegistry.h"
+#include "tests/standin/StandInControl.h"
+
+namespace {
+
+constexpr DWORD ServiceTimeoutMs = 15000;
+
+void ClearRegistry() {
+  DeleteProductKey(RegistryView::Native);
+  DeleteProductKey(RegistryView::Redirected);
+}
+
+}  // namespace
+
+void LauncherFixture::SetUp() {
+  // What a run that was cut short may have left behind.
+  RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
+  ClearRegistry();
+  ASSERT_TRUE(CreateDirectoryW(AppData().c_str(), nullptr));
+}
+
+void LauncherFixture::TearDown() {
+  RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
+  ClearRegistry();
+  if (HasFailure()) {
+    Scratch_.Keep();
+    std::wcerr << L"Kept for inspection: " << Scratch_.Path() << L'\n';
+  }
+}
+
+void LauncherFixture::InstallService(const std::vector<std::wstring>& behaviour) {
+  std::vector<std::wstring> binaryPath = {StandInExe(), L"--log", LogPath()};
+  binaryPath.insert(binaryPath.end(), behaviour.begin(), behaviour.end());
+  InstallStandIn(ProductServiceName, JoinCommandLine(binaryPath));
+}
+
+void LauncherFixture::RunService() {
+  StartStandIn(ProductServiceName, {});
+  ASSERT_TRUE(WaitForStandInState(ProductServiceName, SERVICE_RUNNING, ServiceTimeoutMs));
+}
+
+LauncherRun LauncherFixture::Run(LaunchOptions options) {
+  if (!options.AppData) {
+    options.AppData = AppData();
+  }
+  EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
+  return RunLauncher(options);
+}
+
+std::vector<StandInEvent> LauncherFixture::Events() const {
+  std::vector<StandInEvent> events = ReadStandInLog(LogPath());
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(EventsBeforeRun_, events.size())));
+  return events;
+}
+
+std::vector<std::vector<std::wstring>> LauncherFixture::Starts() const {
+  std::vector<std::vector<std::wstring>> starts;
+  for (const StandInEvent& event : Events()) {
+    if (event.Kind == "start") {
+      EXPECT_FALSE(event.Fields.empty());
+      if (!event.Fields.empty()) {
+        // Own-process services get their name as argv[0].
+        EXPECT_EQ(event.Fields.front(), ProductServiceName);
+        starts.emplace_back(event.Fields.begin() + 1, event.Fields.end());
+      }
+    }
+  }
+  return starts;
+}
+
+std::vector<std::uint32_t> LauncherFixture::Controls() const {
+  std::vector<std::uint32_t> controls;
+  for (const StandInEvent& event : Events()) {
+    if (event.Kind == "control" && !event.Fields.empty()) {
+      controls.push_back(static_cast<std::uint32_t>(std::stoul(event.Fields.front())));
+    }
+  }
+  return controls;
+}
+
+std::optional<StandInEvent> LauncherFixture::FirstEvent(std::string_view kind, std::wstring_view field) const {
+  for (StandInEvent& event : Events()) {
+    if (event.Kind == kind && (field.empty() || (!event.Fields.empty() && event.Fields.front() == field))) {
+      return std::move(event);
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,54 @@
+// A clean machine for each case: the stand-in installed under the product's
+// service name on request and removed afterwards, the product's registry key
+// cleared in both views, and a private "AppData" for the launcher.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/LauncherRun.h"
+#include "tests/e2e/TestEnvironment.h"
+#include "tests/standin/StandInLog.h"
+
+inline constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
+
+// Ticks of different processes and sleeps may disagree by this much: the
+// tick count's granularity on Windows is 15.6 ms.
+inline constexpr std::uint64_t TickSlackMs = 20;
+
+class LauncherFixture : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Installs the stand-in with these behaviour options (see StandInService.cpp).
+  void InstallService(const std::vector<std::wstring>& behaviour = {});
+  // Starts it with no argument and waits until it runs.
+  void RunService();
+  // Runs the launcher with our "AppData" unless the options name another.
+  [[nodiscard]] LauncherRun Run(LaunchOptions options);
+
+  // What the stand-in logged since the launcher last started.
+  [[nodiscard]] std::vector<StandInEvent> Events() const;
+  // The start arguments of each start since then, without argv[0].
+  [[nodiscard]] std::vector<std::vector<std::wstring>> Starts() const;
+  // The control codes received since then.
+  [[nodiscard]] std::vector<std::uint32_t> Controls() const;
+  // The first of them of this kind (and with this first field, if given).
+  [[nodiscard]] std::optional<StandInEvent> FirstEvent(std::string_view kind, std::wstring_view field = {}) const;
+
+  [[nodiscard]] std::wstring AppData() const { return Scratch_ / L"AppData"; }
+  [[nodiscard]] std::wstring UserFolder() const { return AppData() + L"\\Norvane\\Glyphtag.NET"; }
+  [[nodiscard]] const ScratchFolder& Scratch() const { return Scratch_; }
+
+ private:
+  [[nodiscard]] std::wstring LogPath() const { return Scratch_ / L"service.log"; }
+
+  ScratchFolder Scratch_;
+  std::size_t EventsBeforeRun_ = 0;
+};

@@ -1,0 +1,59 @@
+// Runs ServiceLauncher.exe as a user would and answers its dialogs through
+// Win32 messages, recording everything it showed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class DialogKind {
+  Prompt,    // the port prompt, captioned "Failure connect to service"
+  ErrorBox,  // the error box, captioned "Servicelauncher"
+  Other      // any other window; closed so that the run can end
+};
+
+struct SeenDialog {
+  DialogKind Kind = DialogKind::Other;
+  std::wstring Caption;
+  std::wstring ClassName;
+  // The prompt's question, or the error box's message.
+  std::wstring Text;
+  // The prompt's answer as first shown.
+  std::wstring DefaultAnswer;
+  // The error box shows the system's error icon; not known when the icon
+  // could not be read from the other process.
+  std::optional<bool> ErrorIcon;
+  std::uint64_t Tick = 0;  // GetTickCount64 when first seen
+};
+
+// How to answer one prompt: optionally type a text, then press OK or Cancel.
+struct PromptReply {
+  std::optional<std::wstring> Typed;
+  bool Cancel = false;
+};
+
+struct LaunchOptions {
+  std::vector<std::wstring> Args;
+  // The launcher's "AppData"; not set at all when empty.
+  std::optional<std::wstring> AppData;
+  // One reply per prompt, in order; a prompt beyond them gets OK unchanged.
+  std::vector<PromptReply> PromptReplies;
+  std::uint32_t TimeoutMs = 60000;
+};
+
+struct LauncherRun {
+  bool Finished = false;  // false: timed out and ended by force
+  std::uint32_t ExitCode = 0;
+  std::uint64_t StartTick = 0;  // just before the process was created
+  std::uint64_t EndTick = 0;    // when its end was seen
+  std::vector<SeenDialog> Dialogs;
+
+  [[nodiscard]] std::vector<SeenDialog> DialogsOf(DialogKind kind) const;
+};
+
+[[nodiscard]] LauncherRun RunLauncher(const LaunchOptions& options);
+
+// The error box text for an OS error: "System Error.  Code: N." and the
+// system's own description of N, trimmed, with a full stop.
+[[nodiscard]] std::wstring ExpectedOsErrorText(std::uint32_t errorCode);

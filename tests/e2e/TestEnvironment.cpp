@@ -1,0 +1,147 @@
+#include "tests/e2e/TestEnvironment.h"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/win32/WinApi.h"
+
+namespace {
+
+std::wstring Launcher;
+std::wstring StandIn;
+
+[[nodiscard]] std::wstring ModuleFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size()) {
+    path.resize(path.size() * 2);
+  }
+  path.resize(length);
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+// ctest hands Unix paths to a program it runs under Wine; Wine can name their
+// Windows equivalents.
+[[nodiscard]] std::wstring WindowsPath(const std::wstring& path) {
+  if (path.empty() || path.front() != L'/') {
+    return path;
+  }
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto toDos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (toDos == nullptr) {
+    return path;
+  }
+  std::string unixPath;
+  for (const wchar_t ch : path) {
+    unixPath += static_cast<char>(ch);
+  }
+  wchar_t* dos = toDos(unixPath.c_str());
+  if (dos == nullptr) {
+    return path;
+  }
+  std::wstring result(dos);
+  HeapFree(GetProcessHeap(), 0, dos);
+  return result;
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") {
+        continue;
+      }
+      const std::wstring path = folder + L'\\' + name;
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        RemoveTree(path);
+      } else {
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+const std::wstring& LauncherExe() { return Launcher; }
+const std::wstring& StandInExe() { return StandIn; }
+
+bool InitTestEnvironment(int argc, wchar_t** argv) {
+  Launcher = ModuleFolder() + L"ServiceLauncher.exe";
+  StandIn = ModuleFolder() + L"standin_service.exe";
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring argument = argv[i];
+    if (argument.starts_with(L"--launcher=")) {
+      Launcher = WindowsPath(argument.substr(11));
+    } else if (argument.starts_with(L"--standin=")) {
+      StandIn = WindowsPath(argument.substr(10));
+    } else {
+      std::fwprintf(stderr,
+                    L"unknown argument %ls\nusage: e2e_tests [gtest options] --launcher=<exe> --standin=<exe>\n",
+                    argument.c_str());
+      return false;
+    }
+  }
+  for (const std::wstring* exe : {&Launcher, &StandIn}) {
+    if (!FileExists(*exe)) {
+      std::fwprintf(stderr, L"not found: %ls\n", exe->c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool RunningUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool FolderExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void WriteTextFile(const std::wstring& path, std::string_view content) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw std::runtime_error("cannot create a test file");
+  }
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+ScratchFolder::ScratchFolder() {
+  static unsigned counter = 0;
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  std::wstring base = temp;
+  if (base.ends_with(L'\\')) {
+    base.pop_back();
+  }
+  // The process id keeps two runs apart; the counter, two tests of one run.
+  do {
+    Path_ =
+        base + L"\\servicelauncher-e2e-" + std::to_wstring(GetCurrentProcessId()) + L'-' + std::to_wstring(++counter);
+  } while (!CreateDirectoryW(Path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+  if (!FolderExists(Path_)) {
+    throw std::runtime_error("cannot create a scratch folder");
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (!Keep_) {
+    RemoveTree(Path_);
+  }
+}

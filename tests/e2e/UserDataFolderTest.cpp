@@ -1,0 +1,78 @@
+// The per-user data folder, AppData\Norvane\Glyphtag.NET, made on every start.
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/ProductRegistry.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+class UserDataFolderTest : public LauncherFixture {};
+
+struct AppDataCase {
+  const char* Name;
+  // The "AppData" to give the launcher, under the scratch folder.
+  std::wstring AppData;
+  std::wstring_view Suffix;
+};
+
+void PrintTo(const AppDataCase& test, std::ostream* out) { *out << test.Name; }
+
+class AppDataCases : public UserDataFolderTest, public testing::WithParamInterface<AppDataCase> {};
+
+TEST_P(AppDataCases, MakeEveryMissingLevel) {
+  const std::wstring appData = Scratch() / GetParam().AppData;
+
+  const LauncherRun run = Run({.AppData = appData + std::wstring(GetParam().Suffix)});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_TRUE(FolderExists(appData + L"\\Norvane\\Glyphtag.NET"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
+                         testing::Values(
+                             // The fixture made "AppData"; the maker and product levels are missing.
+                             AppDataCase{"BothLevelsMissing", L"AppData", L""},
+                             // No doubled backslash, which some file systems would refuse.
+                             AppDataCase{"TrailingBackslash", L"AppData", L"\\"},
+                             AppDataCase{"AppDataItselfMissing", L"Profile\\Roaming", L""},
+                             AppDataCase{"BlankInPath", L"AppData\\My Roaming", L""}),
+                         [](const testing::TestParamInfo<AppDataCase>& test) { return test.param.Name; });
+
+TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
+  ASSERT_TRUE(CreateDirectoryW((AppData() + L"\\Norvane").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(UserFolder().c_str(), nullptr));
+  WriteTextFile(UserFolder() + L"\\settings.ini", "[kept]\r\n");
+
+  const LauncherRun run = Run({});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_TRUE(FileExists(UserFolder() + L"\\settings.ini"));
+}
+
+TEST_F(UserDataFolderTest, FileInTheWayIsNoErrorAndTheSequenceStillRuns) {
+  WriteTextFile(AppData() + L"\\Norvane", "not a folder");
+  WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
+  InstallService();
+
+  const LauncherRun run = Run({.Args = {L"-a"}});
+
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
+  EXPECT_TRUE(FileExists(AppData() + L"\\Norvane"));
+  EXPECT_FALSE(FolderExists(UserFolder()));
+}
+
+}  // namespace
