@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds both trees and runs every test: the unit tests natively, the fuzz
-# targets, then the unit tests and the end-to-end suite under Wine on a
+# Builds both trees and runs every test: the unit tests natively, the
+# static checks and sanitizers, the fuzz targets, then the unit tests and the end-to-end suite under Wine on a
 # virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +11,9 @@ jobs=$(nproc)
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+
+# Formatting, clang-tidy, the unit tests under ASan and UBSan and under valgrind.
+bash scripts/check.sh
 
 # The input handling under libFuzzer with ASan and UBSan, 30 s a target.
 bash scripts/fuzz.sh
