@@ -50,6 +50,10 @@ LauncherRun LauncherFixture::Run(LaunchOptions options) {
   if (!options.AppData) {
     options.AppData = AppData();
   }
+  return RunWithoutAppData(options);
+}
+
+LauncherRun LauncherFixture::RunWithoutAppData(const LaunchOptions& options) {
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
   return RunLauncher(options);
 }

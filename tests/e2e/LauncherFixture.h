@@ -32,6 +32,8 @@ class LauncherFixture : public testing::Test {
   void RunService();
   // Runs the launcher with our "AppData" unless the options name another.
   [[nodiscard]] LauncherRun Run(LaunchOptions options);
+  // Runs the launcher with "AppData" not set at all.
+  [[nodiscard]] LauncherRun RunWithoutAppData(const LaunchOptions& options);
 
   // What the stand-in logged since the launcher last started.
   [[nodiscard]] std::vector<StandInEvent> Events() const;

@@ -336,7 +336,8 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
   PROCESS_INFORMATION info{};
   run.StartTick = GetTickCount64();
   if (!CreateProcessW(LauncherExe().c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), nullptr, &startup, &info)) {
+                      environment.data(), options.WorkingFolder.empty() ? nullptr : options.WorkingFolder.c_str(),
+                      &startup, &info)) {
     throw StandInError("CreateProcessW for ServiceLauncher.exe", GetLastError());
   }
   const UniqueHandle process(info.hProcess);

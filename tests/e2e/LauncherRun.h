@@ -37,6 +37,8 @@ struct LaunchOptions {
   std::vector<std::wstring> Args;
   // The launcher's "AppData"; not set at all when empty.
   std::optional<std::wstring> AppData;
+  // The launcher's current folder; ours when empty.
+  std::wstring WorkingFolder;
   // One reply per prompt, in order; a prompt beyond them gets OK unchanged.
   std::vector<PromptReply> PromptReplies;
   std::uint32_t TimeoutMs = 60000;

@@ -60,6 +60,26 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
   EXPECT_TRUE(FileExists(UserFolder() + L"\\settings.ini"));
 }
 
+TEST_F(UserDataFolderTest, WithoutAppDataTheFolderIsMadeAtTheRootOfTheCurrentDrive) {
+  // The launcher works in our scratch folder, so its drive is the scratch
+  // folder's; never touch a folder of that name that was there before.
+  const std::wstring maker = Scratch().Path().substr(0, 3) + L"Norvane";
+  if (FolderExists(maker) || FileExists(maker)) {
+    GTEST_SKIP() << "the drive already has a Norvane folder";
+  }
+  const std::wstring product = maker + L"\\Glyphtag.NET";
+
+  const LauncherRun run = RunWithoutAppData({.WorkingFolder = Scratch().Path()});
+
+  const bool made = FolderExists(product);
+  RemoveDirectoryW(product.c_str());
+  RemoveDirectoryW(maker.c_str());
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_TRUE(made);
+}
+
 TEST_F(UserDataFolderTest, FileInTheWayIsNoErrorAndTheSequenceStillRuns) {
   WriteTextFile(AppData() + L"\\Norvane", "not a folder");
   WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
