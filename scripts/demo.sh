@@ -18,6 +18,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making a Wine prefix in $WINEPREFIX (about 10 s the first time)..."
   wineboot -i >/dev/null 2>&1
 fi
+# Wine ends its session, services included, once no program of the prefix
+# runs; a persistent server keeps the stand-in alive between our commands.
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k' EXIT
 
 service=GlyphtagApplyIconService
 ctl=$build/tests/standin/standin_ctl.exe
@@ -62,4 +67,3 @@ run -r
 echo
 echo "Service state now: $(wine "$ctl" state "$service" | tr -d '\r') (4 = running)."
 wine "$ctl" remove "$service" >/dev/null
-wineserver -k
