@@ -255,6 +255,9 @@ class DialogDriver {
         SendMessageTimeoutW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(reply.Typed->c_str()),
                             SMTO_ABORTIFHUNG, MessageTimeoutMs, &ignored);
       }
+      if (!edits.empty()) {
+        dialog.Answer = TextOf(edits.front());
+      }
       seen.push_back(dialog);
       Press(window, reply.Cancel ? IDCANCEL : IDOK);
     } else if (isDialog && dialog.Caption == ErrorBoxCaption) {
@@ -326,8 +329,13 @@ std::vector<SeenDialog> LauncherRun::DialogsOf(DialogKind kind) const {
 
 LauncherRun RunLauncher(const LaunchOptions& options) {
   std::vector<std::wstring> arguments = {LauncherExe()};
-  arguments.insert(arguments.end(), options.Args.begin(), options.Args.end());
+  if (!options.RawArgs) {
+    arguments.insert(arguments.end(), options.Args.begin(), options.Args.end());
+  }
   std::wstring commandLine = JoinCommandLine(arguments);
+  if (options.RawArgs) {
+    commandLine += L' ' + *options.RawArgs;
+  }
   std::wstring environment = EnvironmentBlock(options.AppData);
 
   LauncherRun run;

@@ -21,6 +21,8 @@ struct SeenDialog {
   std::wstring Text;
   // The prompt's answer as first shown.
   std::wstring DefaultAnswer;
+  // The prompt's answer as it stood when OK or Cancel was pressed.
+  std::wstring Answer;
   // The error box shows the system's error icon; not known when the icon
   // could not be read from the other process.
   std::optional<bool> ErrorIcon;
@@ -35,6 +37,9 @@ struct PromptReply {
 
 struct LaunchOptions {
   std::vector<std::wstring> Args;
+  // The command line after the program's path, exactly as given; Args is
+  // ignored when set. For quoting that JoinCommandLine would never produce.
+  std::optional<std::wstring> RawArgs;
   // The launcher's "AppData"; not set at all when empty.
   std::optional<std::wstring> AppData;
   // The launcher's current folder; ours when empty.
