@@ -9,19 +9,13 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 
 bash scripts/setup.sh
+source scripts/wine-prefix.sh
 build=build/windows
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-  --no-warn-unused-cli >/dev/null
-cmake --build "$build" --target ServiceLauncher noop noop_bare standin_service standin_ctl >/dev/null
-
+build_windows ServiceLauncher noop noop_bare standin_service standin_ctl
 work=$PWD/build/bench
 mkdir -p "$work"
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-# A persistent server, so no run pays for starting it.
-wineserver -k 2>/dev/null || true
-wineserver -p
-trap 'wineserver -k' EXIT
+use_wine_prefix "$work/wineprefix"
+keep_wine_running
 
 service=GlyphtagApplyIconService
 ctl=$build/tests/standin/standin_ctl.exe

@@ -7,22 +7,13 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+source scripts/wine-prefix.sh
 build=build/windows
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release --no-warn-unused-cli >/dev/null
-cmake --build "$build" --target ServiceLauncher standin_service standin_ctl >/dev/null
-
+build_windows ServiceLauncher standin_service standin_ctl
 demo=$PWD/build/demo
 mkdir -p "$demo"
-export WINEPREFIX=$demo/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making a Wine prefix in $WINEPREFIX (about 10 s the first time)..."
-  wineboot -i >/dev/null 2>&1
-fi
-# Wine ends its session, services included, once no program of the prefix
-# runs; a persistent server keeps the stand-in alive between our commands.
-wineserver -k 2>/dev/null || true
-wineserver -p
-trap 'wineserver -k' EXIT
+use_wine_prefix "$demo/wineprefix"
+keep_wine_running
 
 service=GlyphtagApplyIconService
 ctl=$build/tests/standin/standin_ctl.exe

@@ -6,15 +6,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+source scripts/wine-prefix.sh
 build=build/windows
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-  --no-warn-unused-cli >/dev/null
-cmake --build "$build" --target ServiceLauncher standin_service standin_ctl >/dev/null
-
+build_windows ServiceLauncher standin_service standin_ctl
 shots=$PWD/build/screenshots
 mkdir -p "$shots" docs
-export WINEPREFIX=$shots/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+use_wine_prefix "$shots/wineprefix"
 
 service=GlyphtagApplyIconService
 ctl=$build/tests/standin/standin_ctl.exe
