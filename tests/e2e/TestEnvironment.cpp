@@ -5,22 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/win32/ModuleFileName.h"
 #include "platform/win32/WinApi.h"
 
 namespace {
 
 std::wstring Launcher;
 std::wstring StandIn;
-
-[[nodiscard]] std::wstring ModuleFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = 0;
-  while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size()) {
-    path.resize(path.size() * 2);
-  }
-  path.resize(length);
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
 
 // ctest hands Unix paths to a program it runs under Wine; Wine can name their
 // Windows equivalents.

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/ModuleFileName.h"
 #include "platform/win32/WinApi.h"
 #include "tests/standin/StandInControl.h"
 
@@ -36,16 +37,7 @@ constexpr wchar_t Usage[] =
     L"       standin_ctl state <name>\n"
     L"       standin_ctl remove <name>\n";
 
-[[nodiscard]] std::wstring ServiceExeBesideUs() {
-  std::wstring path(MAX_PATH, L'\0');
-  DWORD length = 0;
-  while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) >= path.size()) {
-    path.resize(path.size() * 2);
-  }
-  path.resize(length);
-  path.erase(path.find_last_of(L"\\/") + 1);
-  return path + L"standin_service.exe";
-}
+[[nodiscard]] std::wstring ServiceExeBesideUs() { return ModuleFolder() + L"standin_service.exe"; }
 
 int Run(std::wstring_view command, const std::wstring& name, const std::vector<std::wstring>& rest) {
   if (command == L"install") {
