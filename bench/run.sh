@@ -9,10 +9,15 @@ cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 
 bash scripts/setup.sh
-source scripts/wine-prefix.sh
-build=build/windows
+source scripts/windows-build.sh
+source scripts/wine.sh
+choose_windows_arch
 build_windows ServiceLauncher noop noop_bare standin_service standin_ctl
-work=$PWD/build/bench
+# Both exes are built for their sizes; the chosen one is timed.
+other=$([ "$WINDOWS_ARCH" = x86 ] && echo x64 || echo x86)
+(WINDOWS_ARCH=$other build_windows ServiceLauncher)
+build=$WINDOWS_BUILD
+work=$PWD/build/bench-$WINDOWS_ARCH
 mkdir -p "$work"
 use_wine_prefix "$work/wineprefix"
 keep_wine_running
@@ -84,15 +89,23 @@ rss_launcher=$(cut -d' ' -f2 "$work/launcher.txt" | median)
 rss_floor=$(cut -d' ' -f2 "$work/floor.txt" | median)
 rss_pump=$(cut -d' ' -f2 "$work/pump.txt" | median)
 rss_bare=$(cut -d' ' -f2 "$work/bare.txt" | median)
+size_x86=$(stat -c %s build/windows-x86/ServiceLauncher.exe)
+size_x64=$(stat -c %s build/windows-x64/ServiceLauncher.exe)
 size=$(stat -c %s "$build/ServiceLauncher.exe")
 
 verdict() { if [ "$1" = 1 ]; then echo met; else echo MISSED; fi; }
+if [ "$WINDOWS_ARCH" = x86 ]; then
+  echo "Timed: the x86 exe, the product as shipped."
+else
+  echo "Timed: the x64 exe ($X86_UNAVAILABLE)."
+fi
 echo "Medians of $runs runs (ms), each started with wine in one prefix:"
 printf '  %-34s %6d\n' "ServiceLauncher.exe -a" "$launcher" "restart.bat (net stop, sc start, poll)" "$batchms" \
   "floor: noop.exe" "$floor" "wait by design (stop -> start)" "$wait"
 awk -v l="$launcher" -v b="$batchms" -v f="$floor" 'BEGIN { printf "  ratio launcher/batch %.2f, launcher/floor %.2f\n", l / b, l / f }'
 printf '  launcher own time (total - floor - wait) %d ms\n' "$own"
-printf '  exe size %d bytes (%d KiB)\n' "$size" $((size / 1024))
+printf '  exe size: x86 %d bytes (%d KiB), x64 %d bytes (%d KiB)\n' "$size_x86" $((size_x86 / 1024)) \
+  "$size_x64" $((size_x64 / 1024))
 printf '  peak memory: launcher %d KiB, noop.exe %d KiB, difference %d KiB\n' "$rss_launcher" "$rss_floor" \
   $((rss_launcher - rss_floor))
 printf '  peak memory of noop.exe that services its message queue once: %d KiB (launcher - that: %d KiB)\n' \

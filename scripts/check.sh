@@ -43,7 +43,7 @@ format() {
 # and platform/win32 need <windows.h>: the mingw build's warnings cover them.
 tidy() {
   cmake --preset native >/dev/null || return 1
-  cpp_files common launcher tests/unit | grep -E '\.cpp$' | grep -vx 'launcher/main.cpp' |
+  cpp_files common launcher tests/unit tests/image | grep -E '\.cpp$' | grep -vx 'launcher/main.cpp' |
     xargs -r -n 1 -P "$jobs" bash -c \
       'clang-tidy -p build/native --quiet "$0" 2>&1 | grep -v " warnings\{0,1\} generated\.$"; exit "${PIPESTATUS[0]}"'
 }

@@ -7,10 +7,17 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-source scripts/wine-prefix.sh
-build=build/windows
+source scripts/windows-build.sh
+source scripts/wine.sh
+choose_windows_arch
+if [ "$WINDOWS_ARCH" = x86 ]; then
+  echo "Running the x86 exe, the product as shipped."
+else
+  echo "Running the x64 exe: $X86_UNAVAILABLE."
+fi
 build_windows ServiceLauncher standin_service standin_ctl
-demo=$PWD/build/demo
+build=$WINDOWS_BUILD
+demo=$PWD/build/demo-$WINDOWS_ARCH
 mkdir -p "$demo"
 use_wine_prefix "$demo/wineprefix"
 keep_wine_running
@@ -39,12 +46,11 @@ describe() {
     $2 == "state" && $3 == 4 { printf "  +%5d ms  running\n", $1 - t0 }'
 }
 
-
 run() {
   local from start_ms end_ms
   from=$(($(wc -l <"$log") + 1))
   echo
-  echo "== ServiceLauncher.exe $*"
+  echo "== ServiceLauncher.exe $* ($WINDOWS_ARCH)"
   start_ms=$(date +%s%3N)
   wine "$build/ServiceLauncher.exe" "$@"
   end_ms=$(date +%s%3N)

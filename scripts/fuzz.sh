@@ -20,8 +20,8 @@ build=build/fuzz
 # Crashing inputs are kept here, outside the source tree, for whoever reads the log.
 findings=$build/findings
 
-CC=clang CXX=clang++ cmake -S tests/fuzz -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -32,7 +32,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 summary=()
 for target in "${targets[@]}"; do
-  binary=$build/$target
+  binary=$build/tests/fuzz/$target
   log=$scratch/$target.log
 
   # Inputs that once failed must keep passing; each file is run once.

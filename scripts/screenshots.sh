@@ -6,10 +6,13 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-source scripts/wine-prefix.sh
-build=build/windows
+source scripts/windows-build.sh
+source scripts/wine.sh
+choose_windows_arch
+echo "Photographing the $WINDOWS_ARCH exe."
 build_windows ServiceLauncher standin_service standin_ctl
-shots=$PWD/build/screenshots
+build=$WINDOWS_BUILD
+shots=$PWD/build/screenshots-$WINDOWS_ARCH
 mkdir -p "$shots" docs
 use_wine_prefix "$shots/wineprefix"
 
@@ -29,7 +32,7 @@ shoot() {
   local name=$1 after=$2
   shift 2
   xvfb-run -a -s "-screen 0 900x600x24" bash -c '
-    wine explorer /desktop=shots,900x600 "$0" "$@" &
+    "$WINELOADER" explorer /desktop=shots,900x600 "$0" "$@" &
     sleep "'"$after"'"
     import -window root "'"$shots/$name"'.raw.png"
     wineserver -k' "$build/ServiceLauncher.exe" "$@"

@@ -1,0 +1,217 @@
+// The shipped exes themselves, read from the built files: the machine they
+// are for, their subsystem, their manifest and version resources, and what
+// they import. Runs natively, so every architecture is checked on any machine.
+//
+//   image_tests --exe=x86:<path to ServiceLauncher.exe> --exe=x64:<path> [gtest options]
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/image/PeImage.h"
+
+namespace {
+
+struct BuiltExe {
+  std::string Architecture;  // "x86" or "x64"
+  std::string Path;
+};
+
+// The exes named on the command line.
+[[nodiscard]] std::vector<BuiltExe>& Exes() {
+  static std::vector<BuiltExe> exes;
+  return exes;
+}
+
+void PrintTo(const BuiltExe& exe, std::ostream* out) { *out << exe.Architecture << ' ' << exe.Path; }
+
+struct XmlElement {
+  std::map<std::string, std::string> Attributes;
+  std::string Text;
+};
+
+// Every element of this local name (any namespace prefix), with its
+// attributes and the text up to its first child or end. Enough for a
+// manifest; not a general XML parser.
+[[nodiscard]] std::vector<XmlElement> ElementsNamed(std::string_view xml, std::string_view name) {
+  std::vector<XmlElement> found;
+  for (std::size_t open = xml.find('<'); open != std::string_view::npos; open = xml.find('<', open + 1)) {
+    const std::size_t close = xml.find('>', open);
+    if (close == std::string_view::npos) {
+      break;
+    }
+    std::string_view tag = xml.substr(open + 1, close - open - 1);
+    const std::size_t nameEnd = std::min(tag.find_first_of(" \t\r\n/"), tag.size());
+    std::string_view tagName = tag.substr(0, nameEnd);
+    if (const std::size_t colon = tagName.find(':'); colon != std::string_view::npos) {
+      tagName.remove_prefix(colon + 1);
+    }
+    if (tagName != name) {
+      continue;
+    }
+    XmlElement element;
+    for (std::size_t at = nameEnd; (at = tag.find('=', at)) != std::string_view::npos;) {
+      const std::size_t nameStart = tag.find_last_of(" \t\r\n", at) + 1;
+      const char quote = tag[at + 1];
+      const std::size_t valueEnd = tag.find(quote, at + 2);
+      element.Attributes[std::string(tag.substr(nameStart, at - nameStart))] =
+          std::string(tag.substr(at + 2, valueEnd - at - 2));
+      at = valueEnd + 1;
+    }
+    if (!tag.ends_with('/')) {
+      element.Text = std::string(xml.substr(close + 1, xml.find('<', close) - close - 1));
+    }
+    found.push_back(std::move(element));
+  }
+  return found;
+}
+
+[[nodiscard]] std::string Lower(std::string text) {
+  std::ranges::transform(text, text.begin(), [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch; });
+  return text;
+}
+
+constexpr std::uint32_t RtVersion = 16;
+constexpr std::uint32_t RtManifest = 24;
+
+class ExecutableImage : public testing::TestWithParam<BuiltExe> {
+ protected:
+  void SetUp() override { Image_ = std::make_unique<PeImage>(PeImage::FromFile(GetParam().Path)); }
+  [[nodiscard]] const PeImage& Image() const { return *Image_; }
+  [[nodiscard]] bool Is64Bit() const { return GetParam().Architecture == "x64"; }
+
+  [[nodiscard]] std::vector<XmlElement> Manifest(std::string_view element) const {
+    const auto manifest = Image().Resource(RtManifest, 1);
+    EXPECT_TRUE(manifest.has_value()) << "no RT_MANIFEST resource 1";
+    return ElementsNamed(manifest.value_or(""), element);
+  }
+
+ private:
+  std::unique_ptr<PeImage> Image_;
+};
+
+TEST_P(ExecutableImage, IsAGuiProgramForItsArchitecture) {
+  EXPECT_EQ(Image().Machine(), Is64Bit() ? 0x8664 : 0x14C);             // AMD64 or I386
+  EXPECT_EQ(Image().OptionalHeaderMagic(), Is64Bit() ? 0x20B : 0x10B);  // PE32+ or PE32
+  EXPECT_EQ(Image().Subsystem(), 2);                                    // IMAGE_SUBSYSTEM_WINDOWS_GUI
+}
+
+TEST_P(ExecutableImage, ImportsSystemDllsOnly) {
+  // What the launcher may need from Windows itself; the compiler's run-time
+  // (libstdc++, libgcc, winpthread) must be linked in, never shipped beside it.
+  const std::set<std::string> system = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"};
+  const std::vector<std::string> dlls = Image().ImportedDlls();
+
+  ASSERT_FALSE(dlls.empty());
+  for (const std::string& dll : dlls) {
+    EXPECT_TRUE(system.contains(Lower(dll))) << dll << " is not a system DLL the launcher may import";
+  }
+}
+
+TEST_P(ExecutableImage, CarriesVersionInformation) {
+  const auto version = Image().Resource(RtVersion, 1);
+  ASSERT_TRUE(version.has_value());
+  // VS_VERSIONINFO's key, in UTF-16 after the three header words.
+  const std::u16string key = u"VS_VERSION_INFO";
+  ASSERT_GE(version->size(), 6 + key.size() * 2);
+  EXPECT_EQ(std::memcmp(version->data() + 6, key.data(), key.size() * 2), 0);
+}
+
+TEST_P(ExecutableImage, ManifestNamesItsArchitecture) {
+  const auto identities = Manifest("assemblyIdentity");
+  ASSERT_FALSE(identities.empty());
+  // The first identity is the program's own; the others are its dependencies.
+  EXPECT_EQ(identities.front().Attributes.at("processorArchitecture"), Is64Bit() ? "amd64" : "x86");
+}
+
+TEST_P(ExecutableImage, ManifestAlwaysAsksForElevation) {
+  const auto level = Manifest("requestedExecutionLevel");
+  ASSERT_EQ(level.size(), 1u);
+  EXPECT_EQ(level[0].Attributes.at("level"), "requireAdministrator");
+  EXPECT_EQ(level[0].Attributes.at("uiAccess"), "false");
+}
+
+TEST_P(ExecutableImage, ManifestIsAwareOfTheDpiOfEachMonitor) {
+  const auto aware = Manifest("dpiAware");
+  const auto awareness = Manifest("dpiAwareness");
+  ASSERT_EQ(aware.size(), 1u);
+  ASSERT_EQ(awareness.size(), 1u);
+  EXPECT_EQ(Lower(aware[0].Text), "true/pm");
+  EXPECT_EQ(Lower(awareness[0].Text), "permonitor");
+}
+
+TEST_P(ExecutableImage, ManifestBindsToCommonControls6) {
+  std::vector<std::string> versions;
+  for (const XmlElement& identity : Manifest("assemblyIdentity")) {
+    if (identity.Attributes.contains("name") && identity.Attributes.at("name") == "Microsoft.Windows.Common-Controls") {
+      versions.push_back(identity.Attributes.at("version"));
+    }
+  }
+  EXPECT_EQ(versions, std::vector<std::string>{"6.0.0.0"});
+}
+
+TEST_P(ExecutableImage, ManifestListsVistaTo10AsSupported) {
+  std::set<std::string> ids;
+  for (const XmlElement& os : Manifest("supportedOS")) {
+    ids.insert(Lower(os.Attributes.at("Id")));
+  }
+  EXPECT_EQ(ids, (std::set<std::string>{
+                     "{e2011457-1546-43c5-a5fe-008deee3d3f0}",  // Vista
+                     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",  // 7
+                     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",  // 8
+                     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",  // 8.1
+                     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",  // 10
+                 }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, ExecutableImage, testing::ValuesIn(Exes()),
+                         [](const testing::TestParamInfo<BuiltExe>& exe) { return exe.param.Architecture; });
+// Without --exe only the reader's own checks below run.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ExecutableImage);
+
+// The reader refuses what is not an image instead of reading past its end.
+TEST(PeImageReader, RefusesWhatIsNotAnImage) {
+  std::vector<std::uint8_t> peOutsideTheFile(64, 0);
+  peOutsideTheFile[0] = 'M';
+  peOutsideTheFile[1] = 'Z';
+  peOutsideTheFile[0x3C] = 0xF0;  // e_lfanew past the end
+
+  const std::vector<std::vector<std::uint8_t>> cases = {
+      {}, {'M'}, {'Z', 'M', 0, 0}, peOutsideTheFile, std::vector<std::uint8_t>(4096, 0)};
+  for (const auto& bytes : cases) {
+    EXPECT_THROW(PeImage{bytes}, std::runtime_error) << bytes.size() << " bytes";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Our own arguments go before GoogleTest sees the rest; the suite above is
+  // instantiated from them when GoogleTest initialises.
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("--exe=")) {
+      const std::string_view value = argument.substr(6);
+      const std::size_t colon = value.find(':');
+      const std::string_view architecture = value.substr(0, colon);
+      if (colon == std::string_view::npos || (architecture != "x86" && architecture != "x64")) {
+        std::cerr << "usage: image_tests --exe=x86:<path> --exe=x64:<path> [gtest options]\n";
+        return 2;
+      }
+      Exes().push_back({std::string(architecture), std::string(value.substr(colon + 1))});
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int count = static_cast<int>(rest.size());
+  testing::InitGoogleTest(&count, rest.data());
+  return RUN_ALL_TESTS();
+}
