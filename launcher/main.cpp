@@ -2,6 +2,7 @@
 // module, whose creation runs the whole job. The exit code is always 0.
 #include "common/Constants.h"
 #include "common/FuncUnit.h"
+#include "launcher/SessionUserInterface.h"
 #include "launcher/uDM.h"
 #include "platform/win32/ModuleFileName.h"
 #include "platform/win32/Win32Platform.h"
@@ -16,7 +17,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Win32ServiceApi services;
     Win32Registry registry;
     Win32Clock clock;
-    Win32UserInterface userInterface;
+    Win32UserInterface dialogs;
+    Win32WindowStation station;
+    Win32EventLog eventLog;
+    Win32StandardError standardError;
+    TSessionUserInterface userInterface(dialogs, station, eventLog, standardError);
     TApplication Application(userInterface, ModuleFileName());
     Application.CreateDataModule<TDM>(TPlatform{services, registry, clock, userInterface},
                                       SplitCommandLine(GetCommandLineW()));

@@ -2,10 +2,13 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/EventLog.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/ServiceApi.h"
+#include "platform/StandardError.h"
 #include "platform/UserInterface.h"
+#include "platform/WindowStation.h"
 
 class Win32ServiceApi final : public IServiceApi {
  public:
@@ -53,4 +56,24 @@ class Win32UserInterface final : public IUserInterface {
   [[nodiscard]] std::optional<std::wstring> Prompt(std::wstring_view caption, std::wstring_view prompt,
                                                    std::wstring_view defaultAnswer) override;
   void ProcessMessages() override;
+};
+
+class Win32WindowStation final : public IWindowStation {
+ public:
+  [[nodiscard]] bool IsVisible() override;
+};
+
+class Win32EventLog final : public IEventLog {
+ public:
+  [[nodiscard]] EventSource RegisterSource(std::wstring_view sourceName) override;
+  void ReportError(const EventSource& source, std::uint32_t eventId, std::wstring_view text) override;
+
+ protected:
+  void Close(EventSource::Raw source) noexcept override;
+};
+
+class Win32StandardError final : public IStandardError {
+ public:
+  [[nodiscard]] bool IsRedirected() override;
+  void Write(std::string_view bytes) override;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/Application.h"
@@ -18,10 +19,14 @@ struct LauncherFixture {
   [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface}; }
 
   // Runs the program's dispatch with these parameters after the program path.
-  void Run(std::vector<std::wstring> params) {
+  void Run(std::vector<std::wstring> params) { RunShowing(UserInterface, std::move(params)); }
+
+  // As Run, with the dialogs going through userInterface (which may pass
+  // them on to UserInterface).
+  void RunShowing(IUserInterface& userInterface, std::vector<std::wstring> params) {
     params.insert(params.begin(), L"C:\\Program Files\\Glyphtag\\ServiceLauncher.exe");
-    TApplication application(UserInterface, params.front());
-    application.CreateDataModule<TDM>(Platform(), params);
+    TApplication application(userInterface, params.front());
+    application.CreateDataModule<TDM>(TPlatform{Services, Registry, Clock, userInterface}, params);
     application.Run();
   }
 
