@@ -22,8 +22,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Win32EventLog eventLog;
     Win32StandardError standardError;
     TSessionUserInterface userInterface(dialogs, station, eventLog, standardError);
+    Win32MutexApi mutexes;
     TApplication Application(userInterface, ModuleFileName());
-    Application.CreateDataModule<TDM>(TPlatform{services, registry, clock, userInterface},
+    Application.CreateDataModule<TDM>(TPlatform{services, registry, clock, userInterface, mutexes},
                                       SplitCommandLine(GetCommandLineW()));
     Application.Run();
   } catch (...) {

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/EventLog.h"
 #include "platform/FileSystem.h"
+#include "platform/MutexApi.h"
 #include "platform/Registry.h"
 #include "platform/ServiceApi.h"
 #include "platform/StandardError.h"
@@ -76,4 +77,14 @@ class Win32StandardError final : public IStandardError {
  public:
   [[nodiscard]] bool IsRedirected() override;
   void Write(std::string_view bytes) override;
+};
+
+class Win32MutexApi final : public IMutexApi {
+ public:
+  [[nodiscard]] MutexHandle CreateNamed(std::wstring_view name) override;
+  [[nodiscard]] MutexWait Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) override;
+  void Release(const MutexHandle& mutex) noexcept override;
+
+ protected:
+  void Close(MutexHandle::Raw mutex) noexcept override;
 };

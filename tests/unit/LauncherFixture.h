@@ -9,6 +9,7 @@
 #include "launcher/Application.h"
 #include "launcher/uDM.h"
 #include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FakeMutexApi.h"
 #include "tests/fakes/FakeRegistry.h"
 #include "tests/fakes/FakeServiceApi.h"
 #include "tests/fakes/FakeUserInterface.h"
@@ -16,7 +17,7 @@
 struct LauncherFixture {
   explicit LauncherFixture(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
 
-  [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface}; }
+  [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface, Mutexes}; }
 
   // Runs the program's dispatch with these parameters after the program path.
   void Run(std::vector<std::wstring> params) { RunShowing(UserInterface, std::move(params)); }
@@ -26,7 +27,7 @@ struct LauncherFixture {
   void RunShowing(IUserInterface& userInterface, std::vector<std::wstring> params) {
     params.insert(params.begin(), L"C:\\Program Files\\Glyphtag\\ServiceLauncher.exe");
     TApplication application(userInterface, params.front());
-    application.CreateDataModule<TDM>(TPlatform{Services, Registry, Clock, userInterface}, params);
+    application.CreateDataModule<TDM>(TPlatform{Services, Registry, Clock, userInterface, Mutexes}, params);
     application.Run();
   }
 
@@ -44,6 +45,7 @@ struct LauncherFixture {
   FakeServiceApi Services;
   FakeRegistry Registry;
   FakeUserInterface UserInterface;
+  FakeMutexApi Mutexes;
 };
 
 using Args = std::vector<std::wstring>;
