@@ -67,16 +67,16 @@ check_restarted() {
 rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
 for _ in $(seq "$runs"); do
   from=$(($(wc -l <"$log") + 1))
-  measure "$work/launcher.txt" wine "$build/ServiceLauncher.exe" -a
+  measure "$work/launcher.txt" "$WINELOADER" "$build/ServiceLauncher.exe" -a
   check_restarted launcher
   # The wait the sequence must make by design: from the stop request to the start.
   tail -n +"$from" "$log" | tr -d '\r' |
     awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "start" && !s { s = $1 } END { print s - c }' >>"$work/waits.txt"
-  measure "$work/batch.txt" wine cmd /c "$batch"
+  measure "$work/batch.txt" "$WINELOADER" cmd /c "$batch"
   check_restarted batch
-  measure "$work/floor.txt" wine "$build/bench/noop.exe"
-  measure "$work/pump.txt" wine "$build/bench/noop.exe" pump
-  measure "$work/bare.txt" wine "$build/bench/noop_bare.exe"
+  measure "$work/floor.txt" "$WINELOADER" "$build/bench/noop.exe"
+  measure "$work/pump.txt" "$WINELOADER" "$build/bench/noop.exe" pump
+  measure "$work/bare.txt" "$WINELOADER" "$build/bench/noop_bare.exe"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
