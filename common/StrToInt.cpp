@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 

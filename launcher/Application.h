@@ -30,11 +30,6 @@ class TDataModule {
   std::wstring Name_;
 };
 
-// The error-box caption: the program file's name without its folder, cut at
-// its first full stop, every character after the first lower-cased
-// (C:\Tools\MyTool.Setup.exe gives Mytool).
-[[nodiscard]] std::wstring ApplicationTitle(std::wstring_view exePath);
-
 class TApplication {
  public:
   TApplication(IUserInterface& userInterface, std::wstring_view exePath);
@@ -57,7 +52,7 @@ class TApplication {
 
   void ProcessMessages();
 
-  // The modal error box: stop icon, OK, the title as caption.
+  // The modal error box: stop icon, OK, the title as caption (see ErrorBox.h).
   void ShowException(const std::exception& error);
 
  private:

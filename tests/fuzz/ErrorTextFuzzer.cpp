@@ -14,8 +14,9 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "common/Errors.h"
 #include "launcher/Application.h"
+#include "launcher/ErrorBox.h"
+#include "platform/Errors.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -104,24 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring osMessage = ReferenceOsErrorMessage(code, text);
   Expect("OsErrorMessage", text, osMessage, OsErrorMessage(code, text));
 
-  // The exception keeps its code and text; its narrow what() is the same
-  // text with everything outside ASCII (and NUL) as '?'.
+  // The exception keeps its code and the system's text; its narrow what() is
+  // the same text with everything outside ASCII (and NUL) as '?'.
   const EOSError error(code, text);
-  Expect("EOSError::Message", text, osMessage, error.Message());
+  Expect("EOSError::Message", text, text, error.Message());
   if (error.ErrorCode() != code) {
     ReportMismatch("EOSError::ErrorCode", text, "code not kept");
   }
   const std::string_view what = error.what();
-  bool whatMatches = what.size() == osMessage.size();
+  bool whatMatches = what.size() == text.size();
   for (std::size_t i = 0; whatMatches && i < what.size(); ++i) {
-    const wchar_t ch = osMessage[i];
+    const wchar_t ch = text[i];
     whatMatches = what[i] == (ch >= 1 && ch <= 0x7F ? static_cast<char>(ch) : '?');
   }
   if (!whatMatches) {
     ReportMismatch("Exception::what", text, "not the message with '?' outside ASCII");
   }
 
-  // The whole box: the title as caption and the message with its full stop,
+  // The whole box: the title as caption and the worded error with its full stop,
   // for our exception and for a foreign one whose narrow text widens byte
   // by byte.
   RecordingUserInterface userInterface;

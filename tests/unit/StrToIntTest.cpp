@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/Errors.h"
 #include "common/StrToInt.h"
+#include "platform/Errors.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "platform/win32/OsError.h"
+#include "platform/win32/RaiseLastOSError.h"
 
 #include <memory>
+#include <string>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
+#include "platform/win32/WinApi.h"
 
 namespace {
 
@@ -10,9 +12,8 @@ struct LocalFreeDeleter {
   void operator()(wchar_t* buffer) const noexcept { LocalFree(buffer); }
 };
 
-}  // namespace
-
-std::wstring SystemErrorText(DWORD errorCode) {
+// The system's description of an error code, as FormatMessageW gives it.
+[[nodiscard]] std::wstring SystemErrorText(DWORD errorCode) {
   wchar_t* raw = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -21,6 +22,9 @@ std::wstring SystemErrorText(DWORD errorCode) {
   return length == 0 ? std::wstring() : std::wstring(buffer.get(), length);
 }
 
-void RaiseLastOSError() { RaiseOSError(GetLastError()); }
+}  // namespace
 
-void RaiseOSError(DWORD errorCode) { throw EOSError(errorCode, SystemErrorText(errorCode)); }
+void RaiseLastOSError() {
+  const DWORD errorCode = GetLastError();
+  throw EOSError(errorCode, SystemErrorText(errorCode));
+}

@@ -12,8 +12,8 @@
 #include "tests/fakes/FakeServiceApi.h"
 #include "tests/fakes/FakeUserInterface.h"
 
-struct LauncherFixture {
-  explicit LauncherFixture(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
+struct SimulatedLauncher {
+  explicit SimulatedLauncher(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
 
   [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface}; }
 
