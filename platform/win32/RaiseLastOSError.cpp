@@ -1,16 +1,12 @@
 #include "platform/win32/RaiseLastOSError.h"
 
-#include <memory>
 #include <string>
 
 #include "platform/Errors.h"
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
 namespace {
-
-struct LocalFreeDeleter {
-  void operator()(wchar_t* buffer) const noexcept { LocalFree(buffer); }
-};
 
 // The system's description of an error code, as FormatMessageW gives it.
 [[nodiscard]] std::wstring SystemErrorText(DWORD errorCode) {
@@ -18,7 +14,7 @@ struct LocalFreeDeleter {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-  const std::unique_ptr<wchar_t, LocalFreeDeleter> buffer(raw);
+  const UniqueAny<wchar_t*, LocalFree> buffer(raw);
   return length == 0 ? std::wstring() : std::wstring(buffer.get(), length);
 }
 

@@ -1,16 +1,6 @@
-#include <memory>
-
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
-
-namespace {
-
-struct FileHandleCloser {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using UniqueFileHandle = std::unique_ptr<void, FileHandleCloser>;
-
-}  // namespace
 
 std::optional<std::uint32_t> Win32FileSystem::Attributes(std::wstring_view path) {
   const DWORD attributes = GetFileAttributesW(std::wstring(path).c_str());
@@ -25,7 +15,7 @@ bool Win32FileSystem::CanOpenFolder(std::wstring_view path) {
   const HANDLE raw =
       CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  const UniqueFileHandle folder(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
+  const UniqueAny<HANDLE, CloseHandle> folder(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
   return folder != nullptr;
 }
 

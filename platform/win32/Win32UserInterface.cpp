@@ -1,8 +1,8 @@
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
@@ -109,9 +109,7 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-struct ScreenDcReleaser {
-  void operator()(HDC dc) const noexcept { ReleaseDC(nullptr, dc); }
-};
+void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
 
 // The system's message font and its size in points at the current DPI.
 [[nodiscard]] std::pair<LOGFONTW, int> MessageFont() {
@@ -122,7 +120,7 @@ struct ScreenDcReleaser {
     lstrcpynW(fallback.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
     return {fallback, 8};
   }
-  const std::unique_ptr<HDC__, ScreenDcReleaser> screen(GetDC(nullptr));
+  const UniqueAny<HDC, ReleaseScreenDc> screen(GetDC(nullptr));
   const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
   const LONG height = metrics.lfMessageFont.lfHeight;
   const int points = MulDiv(height < 0 ? -height : height, 72, dpi);
