@@ -6,8 +6,6 @@
 TApplication::TApplication(IUserInterface& userInterface, std::wstring_view exePath)
     : UserInterface_(userInterface), Title_(ApplicationTitle(exePath)) {}
 
-void TApplication::ProcessMessages() { UserInterface_.ProcessMessages(); }
-
 void TApplication::ShowException(const std::exception& error) {
   UserInterface_.ShowError(Title_, ErrorBoxText(ExceptionMessage(error)));
 }

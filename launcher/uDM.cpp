@@ -31,7 +31,7 @@ std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, 
 }
 
 TDM::TDM(TPlatform platform, std::vector<std::wstring> params)
-    : TDataModule(L"DM"), Platform_(platform), Params_(std::move(params)) {
+    : Platform_(platform), Params_(std::move(params)) {
   OnCreate = [this](TDataModule* Sender) { DataModuleCreate(Sender); };
 }
 

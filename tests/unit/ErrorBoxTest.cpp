@@ -44,7 +44,7 @@ TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
 
 class Throwing final : public TDataModule {
  public:
-  explicit Throwing(std::function<void()> body) : TDataModule(L"Throwing") {
+  explicit Throwing(std::function<void()> body) {
     OnCreate = [body = std::move(body)](TDataModule* /*Sender*/) { body(); };
   }
 };
