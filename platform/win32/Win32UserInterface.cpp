@@ -81,7 +81,8 @@ struct PromptState {
   return text;
 }
 
-INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+// OK keeps the edited answer; Cancel, Esc and the close button end without one.
+INT_PTR HandlePromptMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -107,6 +108,18 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
       break;
   }
   return FALSE;
+}
+
+// No exception may unwind through user32's frames (an i686 DWARF unwinder
+// cannot cross them and ends in std::terminate): whatever fails inside, such
+// as reading the answer out of memory, ends the dialog as cancelled.
+INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  try {
+    return HandlePromptMessage(dialog, message, wParam, lParam);
+  } catch (...) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
 }
 
 void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
