@@ -1,5 +1,6 @@
 #include "launcher/ErrorBox.h"
 
+#include "common/StrToInt.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -31,7 +32,9 @@ std::wstring OsErrorMessage(std::uint32_t errorCode, std::wstring_view systemTex
   while (!systemText.empty() && (systemText.back() <= L' ' || systemText.back() == L'.')) {
     systemText.remove_suffix(1);
   }
-  std::wstring message = L"System Error.  Code: " + std::to_wstring(errorCode) + L".\r\n";
+  // Signed, as the documented "%d" prints it: an HRESULT-style code such as
+  // 0x80070005 shows as -2147024891.
+  std::wstring message = L"System Error.  Code: " + IntToStr(static_cast<std::int32_t>(errorCode)) + L".\r\n";
   message += systemText;
   return message;
 }

@@ -12,8 +12,9 @@
 // (C:\Tools\MyTool.Setup.exe gives Mytool).
 [[nodiscard]] std::wstring ApplicationTitle(std::wstring_view exePath);
 
-// "System Error.  Code: N." and the system text without its trailing
-// blanks, line breaks and full stops; code 0 has a fixed text.
+// "System Error.  Code: N." with the code as a signed number, and the system
+// text without its trailing blanks, line breaks and full stops; code 0 has a
+// fixed text.
 [[nodiscard]] std::wstring OsErrorMessage(std::uint32_t errorCode, std::wstring_view systemText);
 
 // What an exception says: OsErrorMessage for an operating-system error, the

@@ -47,13 +47,17 @@ namespace {
   return text;
 }
 
-[[nodiscard]] std::wstring Decimal(std::uint32_t value) {
+// The code as "%d" prints it: codes from 2^31 on are negative, their
+// magnitude 2^32 minus the code.
+[[nodiscard]] std::wstring SignedDecimal(std::uint32_t code) {
+  const bool negative = code >= 0x80000000U;
+  std::uint64_t magnitude = negative ? (std::uint64_t{1} << 32) - code : code;
   std::wstring digits;
   do {
-    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
+    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return negative ? L"-" + digits : digits;
 }
 
 [[nodiscard]] std::wstring ReferenceOsErrorMessage(std::uint32_t code, std::wstring_view systemText) {
@@ -64,7 +68,7 @@ namespace {
   while (end > 0 && (systemText[end - 1] <= 0x20 || systemText[end - 1] == L'.')) {
     --end;
   }
-  return L"System Error.  Code: " + Decimal(code) + L".\r\n" + std::wstring(systemText.substr(0, end));
+  return L"System Error.  Code: " + SignedDecimal(code) + L".\r\n" + std::wstring(systemText.substr(0, end));
 }
 
 // Records the one error box; nothing else may be asked of it.

@@ -19,6 +19,12 @@ TEST(OsErrorMessageTest, FormatsCodeAndTrimsTheSystemText) {
             L"System Error.  Code: 1060.\r\nThe specified service does not exist as an installed service");
   EXPECT_EQ(OsErrorMessage(5, L"Access is denied...\r\n"), L"System Error.  Code: 5.\r\nAccess is denied");
   EXPECT_EQ(OsErrorMessage(0, L"The operation completed successfully.\r\n"), L"A call to an OS function failed");
+  // The code prints signed: from 2^31 on it is negative.
+  EXPECT_EQ(OsErrorMessage(0x7FFFFFFF, L"x"), L"System Error.  Code: 2147483647.\r\nx");
+  EXPECT_EQ(OsErrorMessage(0x80000000, L"x"), L"System Error.  Code: -2147483648.\r\nx");
+  EXPECT_EQ(OsErrorMessage(0x80070005, L"Access is denied.\r\n"),
+            L"System Error.  Code: -2147024891.\r\nAccess is denied");
+  EXPECT_EQ(OsErrorMessage(0xFFFFFFFF, L"x"), L"System Error.  Code: -1.\r\nx");
 }
 
 TEST(ExceptionMessageTest, WordsAnOperatingSystemErrorAndPassesOtherMessagesOn) {
