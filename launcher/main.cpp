@@ -1,8 +1,7 @@
-// The program entry: constants first, then the application and its one data
-// module, whose creation runs the whole job. The exit code is always 0.
-#include "common/Constants.h"
+// The program entry: the real platform around one run of the launcher. The
+// exit code is always 0.
 #include "common/FuncUnit.h"
-#include "launcher/uDM.h"
+#include "launcher/Program.h"
 #include "platform/win32/ModuleFileName.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
@@ -11,16 +10,12 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   try {
     Win32Environment environment;
     Win32FileSystem fileSystem;
-    InitializeConstants(environment, fileSystem);
-
     Win32ServiceApi services;
     Win32Registry registry;
     Win32Clock clock;
     Win32UserInterface userInterface;
-    TApplication Application(userInterface, ModuleFileName());
-    Application.CreateDataModule<TDM>(TPlatform{services, registry, clock, userInterface},
-                                      SplitCommandLine(GetCommandLineW()));
-    Application.Run();
+    RunProgram(environment, fileSystem, TPlatform{services, registry, clock, userInterface}, ModuleFileName(),
+               SplitCommandLine(GetCommandLineW()));
   } catch (...) {
     // Only an out-of-memory can get here; callers rely on exit code 0.
   }

@@ -30,8 +30,7 @@ std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, 
   return std::wstring(defaultAnswer);
 }
 
-TDM::TDM(TPlatform platform, std::vector<std::wstring> params)
-    : Platform_(platform), Params_(std::move(params)) {
+TDM::TDM(TPlatform platform, std::vector<std::wstring> params) : Platform_(platform), Params_(std::move(params)) {
   OnCreate = [this](TDataModule* Sender) { DataModuleCreate(Sender); };
 }
 

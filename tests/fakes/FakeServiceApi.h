@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -90,6 +91,8 @@ class FakeServiceApi final : public IServiceApi {
 
   // Every call, in order.
   std::vector<Call> Calls;
+  // Runs as each call is recorded, e.g. to see what else has happened by then.
+  std::function<void()> OnCall;
 
   // The calls named callName.
   [[nodiscard]] std::vector<Call> CallsNamed(std::string_view callName) const {
@@ -113,6 +116,9 @@ class FakeServiceApi final : public IServiceApi {
  private:
   Call& Record(std::string name, std::uint64_t handle) {
     Calls.push_back({.Name = std::move(name), .Handle = handle, .At = Clock_.Elapsed()});
+    if (OnCall) {
+      OnCall();
+    }
     return Calls.back();
   }
   void MaybeFail(const std::string& name) {
