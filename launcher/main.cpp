@@ -6,7 +6,28 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace {
+
+// The exe runs elevated and may be started from a download folder, where a
+// planted DLL must not load in place of a system one: from here on DLLs come
+// from System32 only. Windows 7 without its loader update lacks the call, so
+// it is looked up rather than imported, and the exe still starts there.
+void LoadDllsFromSystem32Only() noexcept {
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, "SetDefaultDllDirectories");
+  if (found != nullptr) {
+    // Through void (*)(), the one function type any other converts from without a warning.
+    const auto setDefaultDllDirectories =
+        reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found));
+    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
+  LoadDllsFromSystem32Only();
   try {
     Win32Environment environment;
     Win32FileSystem fileSystem;
