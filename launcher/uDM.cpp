@@ -55,7 +55,7 @@ void TDM::StartServiceOnPort(std::wstring_view serviceName, std::int32_t Port) {
   const ScHandle manager = services.OpenManager({}, SC_MANAGER_ALL_ACCESS);
   const ScHandle service = services.OpenServiceByName(manager, serviceName, SERVICE_ALL_ACCESS);
   if (Port > 0) {
-    const std::array<std::wstring, 1> arguments = {std::to_wstring(Port)};
+    const std::array<std::wstring, 1> arguments = {IntToStr(Port)};
     services.StartWithArguments(service, arguments);
   } else {
     services.StartWithArguments(service, {});
@@ -100,8 +100,7 @@ std::int32_t TDM::AskForPort() {
   // Whatever goes wrong with the prompt or the answer, the default port is
   // still the best guess, so nothing here may end the sequence.
   try {
-    return StrToInt(
-        InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText, std::to_wstring(DefaultServicePort)));
+    return StrToInt(InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText, IntToStr(DefaultServicePort)));
   } catch (...) {
     return DefaultServicePort;
   }

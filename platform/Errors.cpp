@@ -5,8 +5,8 @@
 
 namespace {
 
-// std::runtime_error wants a narrow text; ours is only a fallback for
-// handlers that do not know our type, so plain ASCII is enough.
+// The narrow text is only a fallback for handlers that do not know our type,
+// so plain ASCII is enough.
 std::string NarrowForWhat(std::wstring_view text) {
   std::string narrow;
   narrow.reserve(text.size());
@@ -18,7 +18,7 @@ std::string NarrowForWhat(std::wstring_view text) {
 
 }  // namespace
 
-Exception::Exception(std::wstring message) : std::runtime_error(NarrowForWhat(message)), Message_(std::move(message)) {}
+Exception::Exception(std::wstring message) : Message_(std::move(message)), What_(NarrowForWhat(Message_)) {}
 
 EOSError::EOSError(std::uint32_t errorCode, std::wstring systemText)
     : Exception(std::move(systemText)), ErrorCode_(errorCode) {}

@@ -3,17 +3,23 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
-// Base of our own exceptions: carries a wide message.
-class Exception : public std::runtime_error {
+// Base of our own exceptions: carries a wide message. Derived from
+// std::exception rather than std::runtime_error, whose reference-counted
+// string would bring a second string implementation into the exe.
+class Exception : public std::exception {
  public:
   explicit Exception(std::wstring message);
   [[nodiscard]] const std::wstring& Message() const noexcept { return Message_; }
+  // The message with everything outside ASCII as '?', for handlers that only
+  // know std::exception.
+  [[nodiscard]] const char* what() const noexcept override { return What_.c_str(); }
 
  private:
   std::wstring Message_;
+  std::string What_;
 };
 
 // An operating-system call failed: the thread's last error code, with the
