@@ -67,16 +67,16 @@ check_restarted() {
 rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
 for _ in $(seq "$runs"); do
   from=$(($(wc -l <"$log") + 1))
-  measure "$work/launcher.txt" wine "$build/ServiceLauncher.exe" -a
+  measure "$work/launcher.txt" "$WINELOADER" "$build/ServiceLauncher.exe" -a
   check_restarted launcher
   # The wait the sequence must make by design: from the stop request to the start.
   tail -n +"$from" "$log" | tr -d '\r' |
     awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "start" && !s { s = $1 } END { print s - c }' >>"$work/waits.txt"
-  measure "$work/batch.txt" wine cmd /c "$batch"
+  measure "$work/batch.txt" "$WINELOADER" cmd /c "$batch"
   check_restarted batch
-  measure "$work/floor.txt" wine "$build/bench/noop.exe"
-  measure "$work/pump.txt" wine "$build/bench/noop.exe" pump
-  measure "$work/bare.txt" wine "$build/bench/noop_bare.exe"
+  measure "$work/floor.txt" "$WINELOADER" "$build/bench/noop.exe"
+  measure "$work/pump.txt" "$WINELOADER" "$build/bench/noop.exe" pump
+  measure "$work/bare.txt" "$WINELOADER" "$build/bench/noop_bare.exe"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -114,5 +114,5 @@ printf '  peak memory of noop_bare.exe (no user32 at all): %d KiB\n' "$rss_bare"
 echo "Targets:"
 echo "  launcher/batch < 1.0: $(verdict "$(awk -v l="$launcher" -v b="$batchms" 'BEGIN { print (l < b) }')")"
 echo "  own time < 50 ms: $(verdict $((own < 50)))"
-echo "  exe < 400 KB: $(verdict $((size < 400 * 1024)))"
+echo "  x86 exe <= 150 KB (153,600 bytes): $(verdict $((size_x86 <= 153600)))"
 echo "  peak memory within 2 MB of noop.exe: $(verdict $((rss_launcher - rss_floor < 2048)))"

@@ -1,7 +1,7 @@
 #include "common/Constants.h"
 
 #include "common/ForceDirs.h"
-#include "platform/FileSystem.h"
+#include "platform/Environment.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once at start-up, read-only after.
 std::wstring AppDataDir;

@@ -1,9 +1,11 @@
 #include "common/StrToInt.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -67,4 +69,12 @@ std::int32_t StrToInt(std::wstring_view text) {
     return *value;
   }
   throw EConvertError(L"'" + std::wstring(text) + L"' is not a valid integer value");
+}
+
+std::wstring IntToStr(std::int32_t value) {
+  // Sign and ten digits. std::to_chars rather than std::to_wstring, whose
+  // wide formatting goes through swprintf and the C runtime's whole printf.
+  std::array<char, 11> digits{};
+  const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  return {digits.data(), written.ptr};
 }

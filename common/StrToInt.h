@@ -1,8 +1,10 @@
-// The strict integer parse used for the port the user types.
+// Integers to and from decimal text: the strict parse of the port the user
+// types, and the text of a port or an error code.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // Leading blanks, an optional sign, then decimal digits or hexadecimal digits
@@ -12,3 +14,6 @@
 
 // As TryStrToInt, but raises EConvertError for a text that is not a number.
 [[nodiscard]] std::int32_t StrToInt(std::wstring_view text);
+
+// The decimal text of value, with a minus sign when it is negative.
+[[nodiscard]] std::wstring IntToStr(std::int32_t value);

@@ -17,29 +17,17 @@ class TDataModule {
  public:
   using TNotifyEvent = std::function<void(TDataModule* Sender)>;
 
-  explicit TDataModule(std::wstring name) : Name_(std::move(name)) {}
+  TDataModule() = default;
   TDataModule(const TDataModule&) = delete;
   TDataModule& operator=(const TDataModule&) = delete;
   virtual ~TDataModule() = default;
 
-  [[nodiscard]] const std::wstring& Name() const noexcept { return Name_; }
-
   TNotifyEvent OnCreate;
-
- private:
-  std::wstring Name_;
 };
-
-// The error-box caption: the program file's name without its folder, cut at
-// its first full stop, every character after the first lower-cased
-// (C:\Tools\MyTool.Setup.exe gives Mytool).
-[[nodiscard]] std::wstring ApplicationTitle(std::wstring_view exePath);
 
 class TApplication {
  public:
   TApplication(IUserInterface& userInterface, std::wstring_view exePath);
-
-  [[nodiscard]] const std::wstring& Title() const noexcept { return Title_; }
 
   // Creates a module owned by the application until it ends, then runs its
   // creation event; an exception that leaves the event is shown, not raised.
@@ -55,9 +43,7 @@ class TApplication {
   // With no main window there is no message loop to run: returns at once.
   void Run() noexcept {}
 
-  void ProcessMessages();
-
-  // The modal error box: stop icon, OK, the title as caption.
+  // The modal error box: stop icon, OK, the title as caption (see ErrorBox.h).
   void ShowException(const std::exception& error);
 
  private:

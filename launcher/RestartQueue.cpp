@@ -1,6 +1,6 @@
 #include "launcher/RestartQueue.h"
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 
 TRestartTurn::TRestartTurn(IMutexApi& mutexes) : Mutexes_(mutexes) {
   try {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
 

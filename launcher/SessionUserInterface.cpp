@@ -1,7 +1,7 @@
 #include "launcher/SessionUserInterface.h"
 
-#include "common/Errors.h"
 #include "common/Utf8.h"
+#include "platform/Errors.h"
 #include "platform/EventLog.h"
 #include "platform/StandardError.h"
 #include "platform/WindowStation.h"

@@ -1,19 +1,37 @@
-// The program entry: constants first, then the application and its one data
-// module, whose creation runs the whole job. The exit code is always 0.
-#include "common/Constants.h"
+// The program entry: the real platform around one run of the launcher. The
+// exit code is always 0.
 #include "common/FuncUnit.h"
+#include "launcher/Program.h"
 #include "launcher/SessionUserInterface.h"
-#include "launcher/uDM.h"
 #include "platform/win32/ModuleFileName.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace {
+
+// The exe runs elevated and may be started from a download folder, where a
+// planted DLL must not load in place of a system one: from here on DLLs come
+// from System32 only. Windows 7 without its loader update lacks the call, so
+// it is looked up rather than imported, and the exe still starts there.
+void LoadDllsFromSystem32Only() noexcept {
+  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const FARPROC found = kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, "SetDefaultDllDirectories");
+  if (found != nullptr) {
+    // Through void (*)(), the one function type any other converts from without a warning.
+    const auto setDefaultDllDirectories =
+        reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found));
+    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  }
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
+  LoadDllsFromSystem32Only();
   try {
     Win32Environment environment;
     Win32FileSystem fileSystem;
-    InitializeConstants(environment, fileSystem);
-
     Win32ServiceApi services;
     Win32Registry registry;
     Win32Clock clock;
@@ -23,10 +41,8 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Win32StandardError standardError;
     TSessionUserInterface userInterface(dialogs, station, eventLog, standardError);
     Win32MutexApi mutexes;
-    TApplication Application(userInterface, ModuleFileName());
-    Application.CreateDataModule<TDM>(TPlatform{services, registry, clock, userInterface, mutexes},
-                                      SplitCommandLine(GetCommandLineW()));
-    Application.Run();
+    RunProgram(environment, fileSystem, TPlatform{services, registry, clock, userInterface, mutexes}, ModuleFileName(),
+               SplitCommandLine(GetCommandLineW()));
   } catch (...) {
     // Only an out-of-memory can get here; callers rely on exit code 0.
   }

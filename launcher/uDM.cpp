@@ -7,8 +7,8 @@
 #include "common/FuncUnit.h"
 #include "common/StrToInt.h"
 #include "launcher/RestartQueue.h"
-#include "launcher/ServiceControl.h"
 #include "launcher/ServicePort.h"
+#include "launcher/ServiceState.h"
 #include "platform/ServiceApi.h"
 #include "platform/UserInterface.h"
 #include "platform/WinConstants.h"
@@ -31,8 +31,7 @@ std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, 
   return std::wstring(defaultAnswer);
 }
 
-TDM::TDM(TPlatform platform, std::vector<std::wstring> params)
-    : TDataModule(L"DM"), Platform_(platform), Params_(std::move(params)) {
+TDM::TDM(TPlatform platform, std::vector<std::wstring> params) : Platform_(platform), Params_(std::move(params)) {
   OnCreate = [this](TDataModule* Sender) { DataModuleCreate(Sender); };
 }
 
@@ -65,7 +64,7 @@ void TDM::StartServiceOnPort(std::wstring_view serviceName, std::int32_t Port) {
   const ScHandle manager = services.OpenManager({}, SC_MANAGER_ALL_ACCESS);
   const ScHandle service = services.OpenServiceByName(manager, serviceName, SERVICE_ALL_ACCESS);
   if (Port > 0) {
-    const std::array<std::wstring, 1> arguments = {std::to_wstring(Port)};
+    const std::array<std::wstring, 1> arguments = {IntToStr(Port)};
     services.StartWithArguments(service, arguments);
   } else {
     services.StartWithArguments(service, {});
@@ -110,8 +109,7 @@ std::int32_t TDM::AskForPort() {
   // Whatever goes wrong with the prompt or the answer, the default port is
   // still the best guess, so nothing here may end the sequence.
   try {
-    return StrToInt(
-        InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText, std::to_wstring(DefaultServicePort)));
+    return StrToInt(InputBox(Platform_.UserInterface, PortPromptCaption, PortPromptText, IntToStr(DefaultServicePort)));
   } catch (...) {
     return DefaultServicePort;
   }

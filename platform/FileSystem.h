@@ -1,9 +1,8 @@
-// The file system and the process environment, one member per Win32 call.
+// The file system, one member per Win32 call.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 class IFileSystem {
@@ -19,15 +18,4 @@ class IFileSystem {
   [[nodiscard]] virtual bool CanOpenFolder(std::wstring_view path) = 0;
   // CreateDirectoryW with default security.
   [[nodiscard]] virtual bool MakeFolder(std::wstring_view path) = 0;
-};
-
-class IEnvironment {
- public:
-  IEnvironment() = default;
-  IEnvironment(const IEnvironment&) = delete;
-  IEnvironment& operator=(const IEnvironment&) = delete;
-  virtual ~IEnvironment() = default;
-
-  // GetEnvironmentVariableW; the empty string when the variable is not set.
-  [[nodiscard]] virtual std::wstring Variable(std::wstring_view name) = 0;
 };

@@ -8,7 +8,6 @@
 #ifdef _WIN32
 #include "platform/win32/WinApi.h"
 #else
-// NOLINTBEGIN(cppcoreguidelines-macro-usage)
 inline constexpr std::uint32_t SERVICE_STOPPED = 1;
 inline constexpr std::uint32_t SERVICE_START_PENDING = 2;
 inline constexpr std::uint32_t SERVICE_RUNNING = 4;
@@ -23,7 +22,6 @@ inline constexpr std::uint32_t SERVICE_ALL_ACCESS = 0xF01FF;
 inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
 inline constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
 inline constexpr std::uint32_t KEY_READ = 0x20019;
-inline constexpr std::uint32_t KEY_ALL_ACCESS = 0xF003F;
 inline constexpr std::uint32_t KEY_WOW64_64KEY = 0x0100;
 
 inline constexpr std::uint32_t REG_SZ = 1;
@@ -40,5 +38,4 @@ inline constexpr std::uint32_t ERROR_SERVICE_NOT_ACTIVE = 1062;
 
 inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr std::uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
-// NOLINTEND(cppcoreguidelines-macro-usage)
 #endif

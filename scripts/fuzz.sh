@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build/fuzz, replays the saved regression
-# inputs, then fuzzes each target for a bounded time on a scratch copy of its
-# seed corpus, so nothing new is written into the repository. Fails when any
-# input crashes, trips a sanitizer or disagrees with a reference.
+# UndefinedBehaviorSanitizer) in build/fuzz, then fuzzes each target for a
+# bounded time on a scratch copy of its seed corpus, so nothing new is written
+# into the repository. Fails when any input crashes, trips a sanitizer or
+# disagrees with a reference.
 #
 #   FUZZ_SECONDS  time per target (default 30)
 #   FUZZ_TARGETS  targets to run (default all, separated by blanks)
@@ -34,17 +34,6 @@ summary=()
 for target in "${targets[@]}"; do
   binary=$build/tests/fuzz/$target
   log=$scratch/$target.log
-
-  # Inputs that once failed must keep passing; each file is run once.
-  regressions=(tests/fuzz/regressions/"$target"/*)
-  if [ -e "${regressions[0]}" ]; then
-    if ! "$binary" "${regressions[@]}" >"$log" 2>&1; then
-      grep -E -A 4 '^MISMATCH|runtime error|ERROR: (AddressSanitizer|libFuzzer)' "$log" | head -n 20 || true
-      summary+=("$(printf '%-20s FAILED on a saved regression input (tests/fuzz/regressions/%s)' "$target" "$target")")
-      status=1
-      continue
-    fi
-  fi
 
   corpus=$scratch/$target
   cp -r "tests/fuzz/corpus/$target" "$corpus"

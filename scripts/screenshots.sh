@@ -15,6 +15,11 @@ build=$WINDOWS_BUILD
 shots=$PWD/build/screenshots-$WINDOWS_ARCH
 mkdir -p "$shots" docs
 use_wine_prefix "$shots/wineprefix"
+# The close button's glyph comes from Marlett, and the dialogs' text from
+# Tahoma. Debian's fonts-wine puts them in /usr/share/wine/fonts, where this
+# Wine does not look for them (measured: it loads only the prefix's Fonts
+# folder and fontconfig's), so the prefix gets copies.
+cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 service=GlyphtagApplyIconService
 ctl=$build/tests/standin/standin_ctl.exe

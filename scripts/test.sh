@@ -60,7 +60,7 @@ if wine_runs_x86; then
 else
   echo
   echo "==== Wine tests, x86: not run, $X86_UNAVAILABLE; the x64 suite above is the proof."
-  summary+=("$(printf '  %-44s not run (%s)' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
+  summary+=("$(printf '  %-44s not run: %s' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
 fi
 
 echo

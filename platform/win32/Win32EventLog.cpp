@@ -1,7 +1,8 @@
 #include <string>
 
-#include "platform/win32/OsError.h"
+#include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/WinApi.h"
 
 namespace {
 

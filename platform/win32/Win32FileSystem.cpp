@@ -1,16 +1,6 @@
-#include <memory>
-
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
-
-namespace {
-
-struct FileHandleCloser {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using UniqueFileHandle = std::unique_ptr<void, FileHandleCloser>;
-
-}  // namespace
 
 std::optional<std::uint32_t> Win32FileSystem::Attributes(std::wstring_view path) {
   const DWORD attributes = GetFileAttributesW(std::wstring(path).c_str());
@@ -25,23 +15,10 @@ bool Win32FileSystem::CanOpenFolder(std::wstring_view path) {
   const HANDLE raw =
       CreateFileW(std::wstring(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  const UniqueFileHandle folder(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
+  const UniqueAny<HANDLE, CloseHandle> folder(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
   return folder != nullptr;
 }
 
 bool Win32FileSystem::MakeFolder(std::wstring_view path) {
   return CreateDirectoryW(std::wstring(path).c_str(), nullptr) != FALSE;
-}
-
-std::wstring Win32Environment::Variable(std::wstring_view name) {
-  const std::wstring variable(name);
-  std::wstring value;
-  // Ask for the size first; loop in case the value grows between the calls.
-  DWORD needed = GetEnvironmentVariableW(variable.c_str(), nullptr, 0);
-  while (needed > value.size()) {
-    value.resize(needed);
-    needed = GetEnvironmentVariableW(variable.c_str(), value.data(), static_cast<DWORD>(value.size()));
-  }
-  value.resize(needed);
-  return value;
 }

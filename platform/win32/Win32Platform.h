@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/Environment.h"
 #include "platform/EventLog.h"
 #include "platform/FileSystem.h"
 #include "platform/MutexApi.h"

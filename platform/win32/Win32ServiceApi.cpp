@@ -1,7 +1,8 @@
 #include <vector>
 
-#include "platform/win32/OsError.h"
+#include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/WinApi.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ ScHandle Win32ServiceApi::OpenManager(std::wstring_view machineName, std::uint32
 
 ScHandle Win32ServiceApi::OpenServiceByName(const ScHandle& manager, std::wstring_view serviceName,
                                             std::uint32_t access) {
-  const SC_HANDLE service = OpenServiceW(Native(manager), std::wstring(serviceName).c_str(), access);
+  // A named local: a temporary's destructor would run between the call and
+  // GetLastError, and freeing memory may change the last error.
+  const std::wstring name(serviceName);
+  const SC_HANDLE service = OpenServiceW(Native(manager), name.c_str(), access);
   if (service == nullptr) {
     RaiseLastOSError();
   }

@@ -1,5 +1,6 @@
-#include "platform/win32/OsError.h"
+#include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/WinApi.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
@@ -81,7 +81,8 @@ struct PromptState {
   return text;
 }
 
-INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+// OK keeps the edited answer; Cancel, Esc and the close button end without one.
+INT_PTR HandlePromptMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrW(dialog, DWLP_USER, lParam);
@@ -109,9 +110,19 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   return FALSE;
 }
 
-struct ScreenDcReleaser {
-  void operator()(HDC dc) const noexcept { ReleaseDC(nullptr, dc); }
-};
+// No exception may unwind through user32's frames (an i686 DWARF unwinder
+// cannot cross them and ends in std::terminate): whatever fails inside, such
+// as reading the answer out of memory, ends the dialog as cancelled.
+INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  try {
+    return HandlePromptMessage(dialog, message, wParam, lParam);
+  } catch (...) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+}
+
+void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
 
 // The system's message font and its size in points at the current DPI.
 [[nodiscard]] std::pair<LOGFONTW, int> MessageFont() {
@@ -122,7 +133,7 @@ struct ScreenDcReleaser {
     lstrcpynW(fallback.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
     return {fallback, 8};
   }
-  const std::unique_ptr<HDC__, ScreenDcReleaser> screen(GetDC(nullptr));
+  const UniqueAny<HDC, ReleaseScreenDc> screen(GetDC(nullptr));
   const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
   const LONG height = metrics.lfMessageFont.lfHeight;
   const int points = MulDiv(height < 0 ? -height : height, 72, dpi);

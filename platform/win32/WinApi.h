@@ -1,21 +1,10 @@
-// The one place that includes <windows.h>, so that every file sees the same
-// target version and the same trimmed set of declarations.
+// The one place that includes <windows.h>. The build defines the target
+// version (Vista), WIN32_LEAN_AND_MEAN, NOMINMAX and UNICODE for every file
+// alike; a file compiled without them would see other declarations.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-#ifndef _WIN32_WINNT
-#define _WIN32_WINNT 0x0600  // Vista, the oldest system the manifest lists
+#if _WIN32_WINNT != 0x0600 || !defined(WIN32_LEAN_AND_MEAN) || !defined(NOMINMAX) || !defined(UNICODE)
+#error "Build with the Windows definitions that CMakeLists.txt sets"
 #endif
 
 #include <windows.h>

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/WinApi.h"
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
@@ -47,10 +47,10 @@ void ExpectEndedWell(const LauncherRun& run) {
 
 // A configured port of 8081, so that "-a" on a running service shows as one
 // stop and one start on 8081, and no switch as nothing at all.
-class BadInputTest : public LauncherFixture {
+class BadInputTest : public CleanMachineFixture {
  protected:
   void SetUp() override {
-    LauncherFixture::SetUp();
+    CleanMachineFixture::SetUp();
     WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
   }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
@@ -19,10 +19,10 @@ using Args = std::vector<std::wstring>;
 // the launcher must never see it.
 constexpr DWORD DecoyPort = 7777;
 
-class ConfiguredPortTest : public LauncherFixture {
+class ConfiguredPortTest : public CleanMachineFixture {
  protected:
   void SetUp() override {
-    LauncherFixture::SetUp();
+    CleanMachineFixture::SetUp();
     WriteProductDword(RegistryView::Redirected, L"ServicePort", DecoyPort);
   }
 };

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/standin/StandInControl.h"
 
 namespace {
@@ -18,7 +18,7 @@ constexpr wchar_t PromptText[] =
     L"You must manually specify a port for connecting to service\r\n"
     L"If are not assured, please contact your system administrator.";
 
-class DefaultPortTest : public LauncherFixture {};
+class DefaultPortTest : public CleanMachineFixture {};
 
 TEST_F(DefaultPortTest, StoppedHealthyServiceIsStartedOnceOnTheDefaultPortWithoutAPrompt) {
   InstallService();

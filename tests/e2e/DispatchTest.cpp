@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
@@ -19,10 +19,10 @@ constexpr std::uint64_t AllPollsMs = 21 * 200;
 // Generous: the machine is shared, and Wine slow to start processes.
 constexpr std::uint64_t SlowestRunMs = 30000;
 
-class DispatchTest : public LauncherFixture {
+class DispatchTest : public CleanMachineFixture {
  protected:
   void SetUp() override {
-    LauncherFixture::SetUp();
+    CleanMachineFixture::SetUp();
     WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
   }
 };

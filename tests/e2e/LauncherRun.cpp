@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
-#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
@@ -21,10 +21,7 @@ constexpr wchar_t DialogClass[] = L"#32770";
 constexpr DWORD PollMs = 50;
 constexpr UINT MessageTimeoutMs = 5000;
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
 
 [[nodiscard]] std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};

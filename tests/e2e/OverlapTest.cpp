@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 using Args = std::vector<std::wstring>;
 
-class OverlapTest : public LauncherFixture {};
+class OverlapTest : public CleanMachineFixture {};
 
 // Without the queue, runs started together stop a service that another has
 // just asked to stop (1061) and start one another has just started (1056).

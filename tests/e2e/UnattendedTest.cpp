@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/HiddenDesktop.h"
-#include "tests/e2e/LauncherFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
@@ -27,7 +27,7 @@ constexpr std::uint32_t UnattendedTimeoutMs = 20000;
 // The system texts the tests compare with are ASCII, and so the same in UTF-8.
 [[nodiscard]] std::string Ascii(const std::wstring& text) { return {text.begin(), text.end()}; }
 
-class UnattendedTest : public LauncherFixture {
+class UnattendedTest : public CleanMachineFixture {
  protected:
   // The launcher on the hidden desktop, its standard error read back.
   [[nodiscard]] LauncherRun RunHidden(Args args) {

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 
 namespace {
 
 using Args = std::vector<std::wstring>;
 
-class UserDataFolderTest : public LauncherFixture {};
+class UserDataFolderTest : public CleanMachineFixture {};
 
 struct AppDataCase {
   const char* Name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/EventLog.h"
 #include "platform/WinConstants.h"
 

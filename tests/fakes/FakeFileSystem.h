@@ -56,13 +56,3 @@ class FakeFileSystem final : public IFileSystem {
     return name;
   }
 };
-
-class FakeEnvironment final : public IEnvironment {
- public:
-  [[nodiscard]] std::wstring Variable(std::wstring_view name) override {
-    const auto found = Variables.find(std::wstring(name));
-    return found == Variables.end() ? std::wstring() : found->second;
-  }
-
-  std::map<std::wstring, std::wstring> Variables;
-};

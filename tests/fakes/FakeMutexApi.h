@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/MutexApi.h"
 #include "platform/WinConstants.h"
 

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/ServiceApi.h"
 #include "platform/WinConstants.h"
 #include "tests/fakes/FakeClock.h"
@@ -28,7 +29,8 @@ class FakeServiceApi final : public IServiceApi {
   struct Call {
     std::string Name;  // OpenManager, OpenService, Query, Control, Start, Close
     std::uint64_t Handle = 0;
-    std::uint32_t Access = 0;  // access mask, or the control code
+    std::uint32_t Access = 0;   // the rights an open asked for
+    std::uint32_t Control = 0;  // the control code sent
     std::vector<std::wstring> Arguments;
     std::uint64_t At = 0;  // fake clock, ms since it was made
   };
@@ -41,13 +43,17 @@ class FakeServiceApi final : public IServiceApi {
   }
 
   [[nodiscard]] ScHandle OpenManager(std::wstring_view machineName, std::uint32_t access) override {
-    Record("OpenManager", 0, access).Arguments = {std::wstring(machineName)};
+    Call& call = Record("OpenManager", 0);
+    call.Access = access;
+    call.Arguments = {std::wstring(machineName)};
     MaybeFail("OpenManager");
     return Opened();
   }
   [[nodiscard]] ScHandle OpenServiceByName(const ScHandle& manager, std::wstring_view serviceName,
                                            std::uint32_t access) override {
-    Record("OpenService", manager.Get(), access).Arguments = {std::wstring(serviceName)};
+    Call& call = Record("OpenService", manager.Get());
+    call.Access = access;
+    call.Arguments = {std::wstring(serviceName)};
     MaybeFail("OpenService");
     if (!Service_.Installed || serviceName != L"GlyphtagApplyIconService") {
       throw EOSError(ERROR_SERVICE_DOES_NOT_EXIST, L"The specified service does not exist as an installed service.");
@@ -55,12 +61,12 @@ class FakeServiceApi final : public IServiceApi {
     return Opened();
   }
   [[nodiscard]] std::uint32_t QueryCurrentState(const ScHandle& service) override {
-    Record("Query", service.Get(), 0);
+    Record("Query", service.Get());
     MaybeFail("Query");
     return CurrentState();
   }
   void SendControl(const ScHandle& service, std::uint32_t control) override {
-    Record("Control", service.Get(), control);
+    Record("Control", service.Get()).Control = control;
     MaybeFail("Control");
     if (CurrentState() != SERVICE_RUNNING) {
       throw EOSError(ERROR_SERVICE_NOT_ACTIVE, L"The service has not been started.");
@@ -71,7 +77,7 @@ class FakeServiceApi final : public IServiceApi {
     }
   }
   void StartWithArguments(const ScHandle& service, std::span<const std::wstring> arguments) override {
-    Record("Start", service.Get(), 0).Arguments.assign(arguments.begin(), arguments.end());
+    Record("Start", service.Get()).Arguments.assign(arguments.begin(), arguments.end());
     MaybeFail("Start");
     if (CurrentState() != SERVICE_STOPPED) {
       throw EOSError(ERROR_SERVICE_ALREADY_RUNNING, L"An instance of the service is already running.");
@@ -85,6 +91,8 @@ class FakeServiceApi final : public IServiceApi {
 
   // Every call, in order.
   std::vector<Call> Calls;
+  // Runs as each call is recorded, e.g. to see what else has happened by then.
+  std::function<void()> OnCall;
 
   // The calls named callName.
   [[nodiscard]] std::vector<Call> CallsNamed(std::string_view callName) const {
@@ -101,13 +109,16 @@ class FakeServiceApi final : public IServiceApi {
 
  protected:
   void Close(ScHandle::Raw handle) noexcept override {
-    Calls.push_back({"Close", handle, 0, {}, Clock_.Elapsed()});
+    Record("Close", handle);
     --Open_;
   }
 
  private:
-  Call& Record(std::string name, std::uint64_t handle, std::uint32_t access) {
-    Calls.push_back({std::move(name), handle, access, {}, Clock_.Elapsed()});
+  Call& Record(std::string name, std::uint64_t handle) {
+    Calls.push_back({.Name = std::move(name), .Handle = handle, .At = Clock_.Elapsed()});
+    if (OnCall) {
+      OnCall();
+    }
     return Calls.back();
   }
   void MaybeFail(const std::string& name) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/StandardError.h"
 
 class FakeStandardError final : public IStandardError {

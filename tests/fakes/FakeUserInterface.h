@@ -31,12 +31,19 @@ class FakeUserInterface final : public IUserInterface {
     }
     return Answer;
   }
-  void ProcessMessages() override { ++MessagePumps; }
+  void ProcessMessages() override {
+    ++MessagePumps;
+    if (OnPump) {
+      OnPump();
+    }
+  }
 
   // What the user answers: nothing means Cancel.
   std::optional<std::wstring> Answer;
   // Runs when the prompt shows, e.g. to raise from inside the dialog.
   std::function<void()> OnPrompt;
+  // Runs at each message pump, e.g. to see where on the clock it happens.
+  std::function<void()> OnPump;
 
   std::vector<Box> Errors;
   std::vector<PromptCall> Prompts;

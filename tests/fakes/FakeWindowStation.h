@@ -1,7 +1,7 @@
 // A window station that is visible or not, as the test says.
 #pragma once
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/WinConstants.h"
 #include "platform/WindowStation.h"
 

@@ -14,8 +14,9 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "common/Errors.h"
 #include "launcher/Application.h"
+#include "launcher/ErrorBox.h"
+#include "platform/Errors.h"
 #include "platform/UserInterface.h"
 
 namespace {
@@ -46,13 +47,17 @@ namespace {
   return text;
 }
 
-[[nodiscard]] std::wstring Decimal(std::uint32_t value) {
+// The code as "%d" prints it: codes from 2^31 on are negative, their
+// magnitude 2^32 minus the code.
+[[nodiscard]] std::wstring SignedDecimal(std::uint32_t code) {
+  const bool negative = code >= 0x80000000U;
+  std::uint64_t magnitude = negative ? (std::uint64_t{1} << 32) - code : code;
   std::wstring digits;
   do {
-    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
-    value /= 10;
-  } while (value != 0);
-  return digits;
+    digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  return negative ? L"-" + digits : digits;
 }
 
 [[nodiscard]] std::wstring ReferenceOsErrorMessage(std::uint32_t code, std::wstring_view systemText) {
@@ -63,7 +68,7 @@ namespace {
   while (end > 0 && (systemText[end - 1] <= 0x20 || systemText[end - 1] == L'.')) {
     --end;
   }
-  return L"System Error.  Code: " + Decimal(code) + L".\r\n" + std::wstring(systemText.substr(0, end));
+  return L"System Error.  Code: " + SignedDecimal(code) + L".\r\n" + std::wstring(systemText.substr(0, end));
 }
 
 // Records the one error box; nothing else may be asked of it.
@@ -104,24 +109,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring osMessage = ReferenceOsErrorMessage(code, text);
   Expect("OsErrorMessage", text, osMessage, OsErrorMessage(code, text));
 
-  // The exception keeps its code and text; its narrow what() is the same
-  // text with everything outside ASCII (and NUL) as '?'.
+  // The exception keeps its code and the system's text; its narrow what() is
+  // the same text with everything outside ASCII (and NUL) as '?'.
   const EOSError error(code, text);
-  Expect("EOSError::Message", text, osMessage, error.Message());
+  Expect("EOSError::Message", text, text, error.Message());
   if (error.ErrorCode() != code) {
     ReportMismatch("EOSError::ErrorCode", text, "code not kept");
   }
   const std::string_view what = error.what();
-  bool whatMatches = what.size() == osMessage.size();
+  bool whatMatches = what.size() == text.size();
   for (std::size_t i = 0; whatMatches && i < what.size(); ++i) {
-    const wchar_t ch = osMessage[i];
+    const wchar_t ch = text[i];
     whatMatches = what[i] == (ch >= 1 && ch <= 0x7F ? static_cast<char>(ch) : '?');
   }
   if (!whatMatches) {
     ReportMismatch("Exception::what", text, "not the message with '?' outside ASCII");
   }
 
-  // The whole box: the title as caption and the message with its full stop,
+  // The whole box: the title as caption and the worded error with its full stop,
   // for our exception and for a foreign one whose narrow text widens byte
   // by byte.
   RecordingUserInterface userInterface;

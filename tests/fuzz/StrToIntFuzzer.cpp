@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "common/Errors.h"
 #include "common/StrToInt.h"
+#include "platform/Errors.h"
 
 namespace {
 

@@ -1,23 +1,16 @@
 #include "tests/standin/StandInControl.h"
 
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
+
+#include "platform/win32/UniqueAny.h"
 
 namespace {
 
 constexpr DWORD PollMs = 50;
 
-struct ScHandleCloser {
-  void operator()(SC_HANDLE handle) const noexcept { CloseServiceHandle(handle); }
-};
-using UniqueScHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ScHandleCloser>;
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+using UniqueScHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
+using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
 
 [[nodiscard]] std::string Narrow(std::wstring_view text) {
   std::string narrow;

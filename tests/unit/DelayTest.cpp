@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "common/Delay.h"
@@ -19,6 +21,18 @@ TEST(DelayTest, PumpsMessagesBetween100MsSleepsUntilAtLeastTheTimeHasPassed) {
     EXPECT_EQ(clock.Elapsed(), slept) << milliseconds;
     EXPECT_EQ(messages.MessagePumps, static_cast<int>(slept / 100)) << milliseconds;
   }
+}
+
+// Messages already waiting are served before the first sleep rather than a
+// whole step later, and the wait ends on a sleep.
+TEST(DelayTest, PumpsBeforeEachSleep) {
+  FakeClock clock;
+  FakeUserInterface messages;
+  std::vector<std::uint64_t> pumpedAt;
+  messages.OnPump = [&] { pumpedAt.push_back(clock.Elapsed()); };
+  Delay(clock, messages, 250);
+  EXPECT_EQ(pumpedAt, (std::vector<std::uint64_t>{0, 100, 200}));
+  EXPECT_EQ(clock.Elapsed(), 300U);
 }
 
 // The wait reads only the 64-bit tick count: no wall-clock change can reach

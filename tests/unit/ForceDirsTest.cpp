@@ -2,6 +2,7 @@
 
 #include "common/Constants.h"
 #include "common/ForceDirs.h"
+#include "tests/fakes/FakeEnvironment.h"
 #include "tests/fakes/FakeFileSystem.h"
 
 namespace {

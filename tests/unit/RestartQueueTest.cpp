@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/RestartQueue.h"
-#include "tests/unit/LauncherFixture.h"
+#include "tests/unit/SimulatedLauncher.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ struct TurnWatch {
   std::size_t PromptsAtRelease = 0;
   std::size_t ErrorBoxesAtRelease = 0;
 
-  explicit TurnWatch(LauncherFixture& launcher) {
+  explicit TurnWatch(SimulatedLauncher& launcher) {
     launcher.Mutexes.OnWait = [this, &launcher] {
       ServiceCallsAtWait = launcher.Services.Calls.size();
       RegistryOpensAtWait = launcher.Registry.Opens.size();
@@ -47,7 +47,7 @@ TEST(RestartQueueTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
            PathCase{"stop refused", {.State = SERVICE_RUNNING}, {L"-a"}, "Control", false, 1},
            PathCase{"port not a number", {.State = SERVICE_STOPPED}, {L"-a"}, nullptr, true, 1},
        }) {
-    LauncherFixture launcher(behaviour);
+    SimulatedLauncher launcher(behaviour);
     launcher.Registry.Values[L"ServicePort"] =
         portIsAString ? FakeRegistry::StoredValue{REG_SZ, {'8', 0, 0, 0}} : FakeRegistry::Dword(8081);
     if (failingCall != nullptr) {
@@ -88,7 +88,7 @@ TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
            WaitCase{"wait failed", false, std::nullopt, {"Create", "Wait", "Close"}},
            WaitCase{"cannot be had", true, MutexWait::Acquired, {"Create"}},
        }) {
-    LauncherFixture launcher({.State = SERVICE_RUNNING, .StopTakes = 300});
+    SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 300});
     launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(8081);
     launcher.Mutexes.CreateFails = createFails;
     launcher.Mutexes.WaitResult = wait;
@@ -104,7 +104,7 @@ TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
 
 TEST(RestartQueueTest, ARunWithoutASwitchDoesNotQueue) {
   for (const auto& params : {Args{}, Args{L"/r", L"-ra"}}) {
-    LauncherFixture launcher;
+    SimulatedLauncher launcher;
     launcher.Run(params);
     EXPECT_TRUE(launcher.Mutexes.Calls.empty());
   }

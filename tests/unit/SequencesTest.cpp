@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "tests/unit/LauncherFixture.h"
+#include "tests/unit/SimulatedLauncher.h"
 
 namespace {
 
 constexpr std::uint32_t SERVICE_PAUSED_STATE = 7;
 
 TEST(RestartOnConfiguredPortTest, StopsARunningServicePollsUntilStoppedThenStartsOnTheConfiguredPort) {
-  LauncherFixture launcher({.State = SERVICE_RUNNING, .StopTakes = 600});
+  SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 600});
   launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(8081);
   launcher.Run({L"-a"});
 
@@ -23,7 +23,7 @@ TEST(RestartOnConfiguredPortTest, StopsARunningServicePollsUntilStoppedThenStart
 }
 
 TEST(RestartOnConfiguredPortTest, AStoppedServiceIsStartedAtOnceWithoutStopOrPoll) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED});
   launcher.Registry.KeyExists = false;
   launcher.Run({L"-A"});
 
@@ -35,7 +35,7 @@ TEST(RestartOnConfiguredPortTest, AStoppedServiceIsStartedAtOnceWithoutStopOrPol
 
 TEST(RestartOnConfiguredPortTest, AZeroOrNegativePortStartsTheServiceWithoutArgument) {
   for (const std::uint32_t stored : {0U, 0xFFFFFFFBU}) {
-    LauncherFixture launcher({.State = SERVICE_STOPPED});
+    SimulatedLauncher launcher({.State = SERVICE_STOPPED});
     launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(stored);
     launcher.Run({L"-a"});
     EXPECT_EQ(launcher.Starts(), std::vector<Args>{Args{}}) << stored;
@@ -57,7 +57,7 @@ TEST(WaitUntilStoppedTest, PollsTwentyOneTimesWhenTheServiceNeverStops) {
             "ignores stop", {.State = SERVICE_RUNNING, .StopTakes = std::nullopt}, 1, ERROR_SERVICE_ALREADY_RUNNING},
         NeverStops{"paused", {.State = SERVICE_PAUSED_STATE}, 0, ERROR_SERVICE_ALREADY_RUNNING},
         NeverStops{"not installed", {.Installed = false}, 0, ERROR_SERVICE_DOES_NOT_EXIST}}) {
-    LauncherFixture launcher(behaviour);
+    SimulatedLauncher launcher(behaviour);
     launcher.Run({L"-r"});
 
     EXPECT_EQ(launcher.Stops(), stops) << name;
@@ -73,7 +73,7 @@ TEST(WaitUntilStoppedTest, PollsTwentyOneTimesWhenTheServiceNeverStops) {
 }
 
 TEST(RestartOnDefaultPortTest, AHealthyServiceIsStartedOnTheDefaultPortAndCheckedHalfASecondLater) {
-  LauncherFixture launcher({.State = SERVICE_RUNNING, .StopTakes = 0});
+  SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 0});
   launcher.Run({L"-r"});
 
   EXPECT_EQ(launcher.Starts(), std::vector<Args>{{L"51481"}});
@@ -92,7 +92,7 @@ TEST(RestartOnDefaultPortTest, AServiceThatDiesIsStartedOnceMoreOnThePortTheUser
   for (const auto& [answer, port] :
        {AnswerCase{std::nullopt, L"51481"}, AnswerCase{L"abc", L"51481"}, AnswerCase{L"", L"51481"},
         AnswerCase{L"9000", L"9000"}, AnswerCase{L" $2328", L"9000"}, AnswerCase{L"70000", L"70000"}}) {
-    LauncherFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
+    SimulatedLauncher launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
     launcher.UserInterface.Answer = answer;
     launcher.Run({L"-r"});
 
@@ -111,7 +111,7 @@ TEST(RestartOnDefaultPortTest, AServiceThatDiesIsStartedOnceMoreOnThePortTheUser
 }
 
 TEST(RestartOnDefaultPortTest, AnExceptionInsideThePromptFallsBackToTheDefaultPort) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
   launcher.UserInterface.OnPrompt = [] { throw std::runtime_error("dialog failed"); };
   launcher.Run({L"-r"});
 
@@ -120,7 +120,7 @@ TEST(RestartOnDefaultPortTest, AnExceptionInsideThePromptFallsBackToTheDefaultPo
 }
 
 TEST(RestartOnDefaultPortTest, AServiceStillStartPendingGetsThePromptThenTheAlreadyRunningError) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED, .StartTakes = 2000});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED, .StartTakes = 2000});
   launcher.UserInterface.Answer = L"9000";
   launcher.Run({L"-r"});
 
@@ -133,7 +133,7 @@ TEST(RestartOnDefaultPortTest, AServiceStillStartPendingGetsThePromptThenTheAlre
 }
 
 TEST(StartStopFailureTest, AFailedStartOfTheDefaultPortShowsNoPrompt) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED});
   launcher.Services.FailCall("Start", ERROR_ACCESS_DENIED);
   launcher.Run({L"-r"});
 
@@ -143,7 +143,7 @@ TEST(StartStopFailureTest, AFailedStartOfTheDefaultPortShowsNoPrompt) {
 }
 
 TEST(DataModuleCreateTest, RunsTheDefaultPortSequenceFirstWhateverTheOrderOfTheSwitches) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100});
   launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(8081);
   launcher.UserInterface.Answer = L"9000";
   bool registryReadBeforePrompt = false;
@@ -156,7 +156,7 @@ TEST(DataModuleCreateTest, RunsTheDefaultPortSequenceFirstWhateverTheOrderOfTheS
 }
 
 TEST(DataModuleCreateTest, AFailureInTheDefaultPortSequenceSkipsTheConfiguredOne) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED});
   launcher.Services.FailCall("Start", ERROR_ACCESS_DENIED);
   launcher.Run({L"-R", L"-A"});
 
@@ -167,7 +167,7 @@ TEST(DataModuleCreateTest, AFailureInTheDefaultPortSequenceSkipsTheConfiguredOne
 
 TEST(DataModuleCreateTest, WithoutASwitchNothingIsAskedOfTheServiceManager) {
   for (const auto& params : {Args{}, Args{L"/r"}, Args{L"-ra"}, Args{L"r", L"--a", L"-r1"}}) {
-    LauncherFixture launcher;
+    SimulatedLauncher launcher;
     launcher.Run(params);
     EXPECT_TRUE(launcher.Services.Calls.empty());
     EXPECT_TRUE(launcher.Registry.Opens.empty());
@@ -176,7 +176,7 @@ TEST(DataModuleCreateTest, WithoutASwitchNothingIsAskedOfTheServiceManager) {
 }
 
 TEST(DataModuleCreateTest, ARepeatedSwitchRunsItsSequenceOnce) {
-  LauncherFixture launcher({.State = SERVICE_STOPPED});
+  SimulatedLauncher launcher({.State = SERVICE_STOPPED});
   launcher.Run({L"-r", L"-r"});
   EXPECT_EQ(launcher.Starts(), std::vector<Args>{{L"51481"}});
 }

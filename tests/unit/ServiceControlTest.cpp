@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "launcher/ServiceControl.h"
-#include "tests/unit/LauncherFixture.h"
+#include "launcher/ServiceState.h"
+#include "tests/unit/SimulatedLauncher.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ std::vector<std::uint64_t> ClosedHandles(const FakeServiceApi& services) {
 }
 
 TEST(GetServiceStateTest, ConnectsAndQueriesWithMinimalRightsAndClosesServiceBeforeManager) {
-  LauncherFixture launcher({.State = SERVICE_RUNNING});
+  SimulatedLauncher launcher({.State = SERVICE_RUNNING});
   EXPECT_EQ(GetServiceState(launcher.Services, L"", ServiceName), SERVICE_RUNNING);
 
   const auto& calls = launcher.Services.Calls;
@@ -32,12 +32,12 @@ TEST(GetServiceStateTest, ConnectsAndQueriesWithMinimalRightsAndClosesServiceBef
 
 TEST(GetServiceStateTest, EveryFailureReadsAsZeroAndLeaksNothing) {
   for (const char* failing : {"OpenManager", "OpenService", "Query"}) {
-    LauncherFixture launcher;
+    SimulatedLauncher launcher;
     launcher.Services.FailCall(failing, ERROR_ACCESS_DENIED);
     EXPECT_EQ(GetServiceState(launcher.Services, L"", ServiceName), 0U) << failing;
     EXPECT_EQ(launcher.Services.OpenHandles(), 0) << failing;
   }
-  LauncherFixture notInstalled({.Installed = false});
+  SimulatedLauncher notInstalled({.Installed = false});
   EXPECT_EQ(GetServiceState(notInstalled.Services, L"", ServiceName), 0U);
 }
 
@@ -48,7 +48,7 @@ TEST(StartServiceOnPortTest, PassesThePortAsTheOnlyArgumentWhenPositive) {
   };
   for (const auto& [port, expected] : {PortCase{51481, {L"51481"}}, PortCase{8080, {L"8080"}}, PortCase{1, {L"1"}},
                                        PortCase{0, {}}, PortCase{-5, {}}}) {
-    LauncherFixture launcher({.State = SERVICE_STOPPED});
+    SimulatedLauncher launcher({.State = SERVICE_STOPPED});
     TDM dm(launcher.Platform(), {});
     dm.StartServiceOnPort(ServiceName, port);
 
@@ -61,13 +61,13 @@ TEST(StartServiceOnPortTest, PassesThePortAsTheOnlyArgumentWhenPositive) {
 }
 
 TEST(StopServiceTest, SendsTheStopControlWithFullRightsAndDoesNotWait) {
-  LauncherFixture launcher({.State = SERVICE_RUNNING, .StopTakes = 3000});
+  SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 3000});
   TDM dm(launcher.Platform(), {});
   dm.StopService(ServiceName);
 
   const auto controls = launcher.Services.CallsNamed("Control");
   ASSERT_EQ(controls.size(), 1U);
-  EXPECT_EQ(controls[0].Access, SERVICE_CONTROL_STOP);
+  EXPECT_EQ(controls[0].Control, SERVICE_CONTROL_STOP);
   EXPECT_EQ(launcher.Services.Calls[0].Access, SC_MANAGER_ALL_ACCESS);
   EXPECT_EQ(launcher.Services.Calls[1].Access, SERVICE_ALL_ACCESS);
   EXPECT_EQ(launcher.Queries(), 0U);
@@ -84,7 +84,7 @@ TEST(StopAndStartTest, RaiseTheFailingCallsErrorAndCloseEveryOpenedHandleInOrder
   for (const bool start : {false, true}) {
     for (const auto& [failing, closed] : {FailureCase{"OpenManager", {}}, FailureCase{"OpenService", {1}},
                                           FailureCase{start ? "Start" : "Control", {2, 1}}}) {
-      LauncherFixture launcher({.State = static_cast<std::uint32_t>(start ? SERVICE_STOPPED : SERVICE_RUNNING)});
+      SimulatedLauncher launcher({.State = static_cast<std::uint32_t>(start ? SERVICE_STOPPED : SERVICE_RUNNING)});
       launcher.Services.FailCall(failing, ERROR_ACCESS_DENIED);
       TDM dm(launcher.Platform(), {});
       try {
@@ -100,7 +100,7 @@ TEST(StopAndStartTest, RaiseTheFailingCallsErrorAndCloseEveryOpenedHandleInOrder
 }
 
 TEST(StopAndStartTest, RaiseTheManagersErrorsForAMissingOrStillRunningService) {
-  LauncherFixture missing({.Installed = false});
+  SimulatedLauncher missing({.Installed = false});
   TDM dmMissing(missing.Platform(), {});
   for (const auto& call : {std::function<void()>{[&] { dmMissing.StopService(ServiceName); }},
                            std::function<void()>{[&] { dmMissing.StartServiceOnPort(ServiceName, 1); }}}) {
@@ -112,7 +112,7 @@ TEST(StopAndStartTest, RaiseTheManagersErrorsForAMissingOrStillRunningService) {
     }
   }
 
-  LauncherFixture running({.State = SERVICE_START_PENDING});
+  SimulatedLauncher running({.State = SERVICE_START_PENDING});
   TDM dmRunning(running.Platform(), {});
   try {
     dmRunning.StartServiceOnPort(ServiceName, 51481);

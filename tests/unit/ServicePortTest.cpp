@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/Errors.h"
 #include "launcher/ServicePort.h"
+#include "platform/Errors.h"
 #include "tests/fakes/FakeRegistry.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "tests/fakes/FakeEventLog.h"
 #include "tests/fakes/FakeStandardError.h"
 #include "tests/fakes/FakeWindowStation.h"
-#include "tests/unit/LauncherFixture.h"
+#include "tests/unit/SimulatedLauncher.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ constexpr char NotInstalledBytes[] =
 
 // The launcher wired as main.cpp wires it: its dialogs go through the
 // session's choice to the fake dialogs, or to the log and standard error.
-struct SessionFixture : LauncherFixture {
+struct SessionFixture : SimulatedLauncher {
   explicit SessionFixture(FakeServiceApi::Behaviour behaviour = {}, bool visible = true,
                           bool standardErrorRedirected = false)
-      : LauncherFixture(behaviour) {
+      : SimulatedLauncher(behaviour) {
     Station.Visible = visible;
     StandardError.Redirected = standardErrorRedirected;
   }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/Errors.h"
 #include "common/StrToInt.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -37,6 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{L"$80000000", std::nullopt}, ParseCase{L"$FFFFFFFF", std::nullopt},
                     ParseCase{L"99999999999999999999999", std::nullopt},
                     ParseCase{L"\x0665\x0660", std::nullopt}));  // Arabic-Indic digits are not digits here
+
+TEST(IntToStrTest, WritesDecimalWithASignOnlyWhenNegative) {
+  for (const std::int32_t value : {0, 7, 51481, -5, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(StrToInt(IntToStr(value)), value) << value;
+  }
+  EXPECT_EQ(IntToStr(INT32_MIN), L"-2147483648");
+  EXPECT_EQ(IntToStr(8080), L"8080");
+}
 
 TEST(StrToIntRaisingTest, RaisesEConvertErrorForANonNumber) {
   EXPECT_EQ(StrToInt(L"$10"), 16);

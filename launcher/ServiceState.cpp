@@ -1,6 +1,6 @@
-#include "launcher/ServiceControl.h"
+#include "launcher/ServiceState.h"
 
-#include "common/Errors.h"
+#include "platform/Errors.h"
 #include "platform/ServiceApi.h"
 #include "platform/WinConstants.h"
 

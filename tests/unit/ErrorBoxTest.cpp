@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/Errors.h"
 #include "launcher/Application.h"
+#include "launcher/ErrorBox.h"
+#include "platform/Errors.h"
 #include "tests/fakes/FakeUserInterface.h"
 
 namespace {
@@ -18,7 +19,23 @@ TEST(OsErrorMessageTest, FormatsCodeAndTrimsTheSystemText) {
             L"System Error.  Code: 1060.\r\nThe specified service does not exist as an installed service");
   EXPECT_EQ(OsErrorMessage(5, L"Access is denied...\r\n"), L"System Error.  Code: 5.\r\nAccess is denied");
   EXPECT_EQ(OsErrorMessage(0, L"The operation completed successfully.\r\n"), L"A call to an OS function failed");
-  EXPECT_EQ(EOSError(1056, L"An instance of the service is already running.\r\n").ErrorCode(), 1056U);
+  // The code prints signed: from 2^31 on it is negative.
+  EXPECT_EQ(OsErrorMessage(0x7FFFFFFF, L"x"), L"System Error.  Code: 2147483647.\r\nx");
+  EXPECT_EQ(OsErrorMessage(0x80000000, L"x"), L"System Error.  Code: -2147483648.\r\nx");
+  EXPECT_EQ(OsErrorMessage(0x80070005, L"Access is denied.\r\n"),
+            L"System Error.  Code: -2147024891.\r\nAccess is denied");
+  EXPECT_EQ(OsErrorMessage(0xFFFFFFFF, L"x"), L"System Error.  Code: -1.\r\nx");
+}
+
+TEST(ExceptionMessageTest, WordsAnOperatingSystemErrorAndPassesOtherMessagesOn) {
+  const EOSError osError(1056, L"An instance of the service is already running.\r\n");
+  EXPECT_EQ(osError.ErrorCode(), 1056U);
+  EXPECT_EQ(osError.Message(), L"An instance of the service is already running.\r\n");
+  EXPECT_EQ(ExceptionMessage(osError), L"System Error.  Code: 1056.\r\nAn instance of the service is already running");
+  EXPECT_EQ(ExceptionMessage(ERegistryException(L"Invalid data type for 'ServicePort'")),
+            L"Invalid data type for 'ServicePort'");
+  // A foreign exception's narrow text widens byte by byte.
+  EXPECT_EQ(ExceptionMessage(std::runtime_error("caf\xE9")), L"caf\xE9");
 }
 
 TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
@@ -33,7 +50,7 @@ TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterACharacterThatSortsAfterIt) {
 
 class Throwing final : public TDataModule {
  public:
-  explicit Throwing(std::function<void()> body) : TDataModule(L"Throwing") {
+  explicit Throwing(std::function<void()> body) {
     OnCreate = [body = std::move(body)](TDataModule* /*Sender*/) { body(); };
   }
 };

@@ -21,7 +21,7 @@ inline constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
 // tick count's granularity on Windows is 15.6 ms.
 inline constexpr std::uint64_t TickSlackMs = 20;
 
-class LauncherFixture : public testing::Test {
+class CleanMachineFixture : public testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -1,34 +1,37 @@
 // The launcher wired to fakes: a simulated service on a fake clock, a
-// registry, and a user who answers the prompt from a script.
+// registry, a user who answers the prompt from a script, and a file system
+// and environment for the start-up's per-user folder.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "launcher/Application.h"
+#include "launcher/Program.h"
 #include "launcher/uDM.h"
 #include "tests/fakes/FakeClock.h"
+#include "tests/fakes/FakeEnvironment.h"
+#include "tests/fakes/FakeFileSystem.h"
 #include "tests/fakes/FakeMutexApi.h"
 #include "tests/fakes/FakeRegistry.h"
 #include "tests/fakes/FakeServiceApi.h"
 #include "tests/fakes/FakeUserInterface.h"
 
-struct LauncherFixture {
-  explicit LauncherFixture(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
+struct SimulatedLauncher {
+  explicit SimulatedLauncher(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
 
   [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface, Mutexes}; }
 
-  // Runs the program's dispatch with these parameters after the program path.
+  // Runs the program with these parameters after the program path.
   void Run(std::vector<std::wstring> params) { RunShowing(UserInterface, std::move(params)); }
 
   // As Run, with the dialogs going through userInterface (which may pass
   // them on to UserInterface).
   void RunShowing(IUserInterface& userInterface, std::vector<std::wstring> params) {
-    params.insert(params.begin(), L"C:\\Program Files\\Glyphtag\\ServiceLauncher.exe");
-    TApplication application(userInterface, params.front());
-    application.CreateDataModule<TDM>(TPlatform{Services, Registry, Clock, userInterface, Mutexes}, params);
-    application.Run();
+    const std::wstring exePath = L"C:\\Program Files\\Glyphtag\\ServiceLauncher.exe";
+    params.insert(params.begin(), exePath);
+    RunProgram(Environment, Files, TPlatform{Services, Registry, Clock, userInterface, Mutexes}, exePath,
+               std::move(params));
   }
 
   [[nodiscard]] std::vector<std::vector<std::wstring>> Starts() const {
@@ -45,6 +48,8 @@ struct LauncherFixture {
   FakeServiceApi Services;
   FakeRegistry Registry;
   FakeUserInterface UserInterface;
+  FakeEnvironment Environment;
+  FakeFileSystem Files;
   FakeMutexApi Mutexes;
 };
 

@@ -1,4 +1,4 @@
-#include "tests/e2e/LauncherFixture.h"
+#include "tests/e2e/CleanMachineFixture.h"
 
 #include <algorithm>
 #include <future>
@@ -21,14 +21,14 @@ void ClearRegistry() {
 
 }  // namespace
 
-void LauncherFixture::SetUp() {
+void CleanMachineFixture::SetUp() {
   // What a run that was cut short may have left behind.
   RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
   ClearRegistry();
   ASSERT_TRUE(CreateDirectoryW(AppData().c_str(), nullptr));
 }
 
-void LauncherFixture::TearDown() {
+void CleanMachineFixture::TearDown() {
   RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
   ClearRegistry();
   if (HasFailure()) {
@@ -37,30 +37,30 @@ void LauncherFixture::TearDown() {
   }
 }
 
-void LauncherFixture::InstallService(const std::vector<std::wstring>& behaviour) {
+void CleanMachineFixture::InstallService(const std::vector<std::wstring>& behaviour) {
   std::vector<std::wstring> binaryPath = {StandInExe(), L"--log", LogPath()};
   binaryPath.insert(binaryPath.end(), behaviour.begin(), behaviour.end());
   InstallStandIn(ProductServiceName, JoinCommandLine(binaryPath));
 }
 
-void LauncherFixture::RunService() {
+void CleanMachineFixture::RunService() {
   StartStandIn(ProductServiceName, {});
   ASSERT_TRUE(WaitForStandInState(ProductServiceName, SERVICE_RUNNING, ServiceTimeoutMs));
 }
 
-LauncherRun LauncherFixture::Run(LaunchOptions options) {
+LauncherRun CleanMachineFixture::Run(LaunchOptions options) {
   if (!options.AppData) {
     options.AppData = AppData();
   }
   return RunWithoutAppData(options);
 }
 
-LauncherRun LauncherFixture::RunWithoutAppData(const LaunchOptions& options) {
+LauncherRun CleanMachineFixture::RunWithoutAppData(const LaunchOptions& options) {
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
   return RunLauncher(options);
 }
 
-std::vector<LauncherRun> LauncherFixture::RunTogether(std::vector<LaunchOptions> runs) {
+std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOptions> runs) {
   for (LaunchOptions& options : runs) {
     if (!options.AppData) {
       options.AppData = AppData();
@@ -82,13 +82,13 @@ std::vector<LauncherRun> LauncherFixture::RunTogether(std::vector<LaunchOptions>
   return results;
 }
 
-std::vector<StandInEvent> LauncherFixture::Events() const {
+std::vector<StandInEvent> CleanMachineFixture::Events() const {
   std::vector<StandInEvent> events = ReadStandInLog(LogPath());
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(EventsBeforeRun_, events.size())));
   return events;
 }
 
-std::vector<std::vector<std::wstring>> LauncherFixture::Starts() const {
+std::vector<std::vector<std::wstring>> CleanMachineFixture::Starts() const {
   std::vector<std::vector<std::wstring>> starts;
   for (const StandInEvent& event : Events()) {
     if (event.Kind == "start") {
@@ -103,7 +103,7 @@ std::vector<std::vector<std::wstring>> LauncherFixture::Starts() const {
   return starts;
 }
 
-std::vector<std::uint32_t> LauncherFixture::Controls() const {
+std::vector<std::uint32_t> CleanMachineFixture::Controls() const {
   std::vector<std::uint32_t> controls;
   for (const StandInEvent& event : Events()) {
     if (event.Kind == "control" && !event.Fields.empty()) {
@@ -113,7 +113,7 @@ std::vector<std::uint32_t> LauncherFixture::Controls() const {
   return controls;
 }
 
-std::optional<StandInEvent> LauncherFixture::FirstEvent(std::string_view kind, std::wstring_view field) const {
+std::optional<StandInEvent> CleanMachineFixture::FirstEvent(std::string_view kind, std::wstring_view field) const {
   for (StandInEvent& event : Events()) {
     if (event.Kind == kind && (field.empty() || (!event.Fields.empty() && event.Fields.front() == field))) {
       return std::move(event);

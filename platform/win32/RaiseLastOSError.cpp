@@ -1,0 +1,26 @@
+#include "platform/win32/RaiseLastOSError.h"
+
+#include <string>
+
+#include "platform/Errors.h"
+#include "platform/win32/UniqueAny.h"
+#include "platform/win32/WinApi.h"
+
+namespace {
+
+// The system's description of an error code, as FormatMessageW gives it.
+[[nodiscard]] std::wstring SystemErrorText(DWORD errorCode) {
+  wchar_t* raw = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
+  const UniqueAny<wchar_t*, LocalFree> buffer(raw);
+  return length == 0 ? std::wstring() : std::wstring(buffer.get(), length);
+}
+
+}  // namespace
+
+void RaiseLastOSError() {
+  const DWORD errorCode = GetLastError();
+  throw EOSError(errorCode, SystemErrorText(errorCode));
+}
