@@ -2,6 +2,7 @@
 // exit code is always 0.
 #include "common/FuncUnit.h"
 #include "launcher/Program.h"
+#include "launcher/SessionUserInterface.h"
 #include "platform/win32/ModuleFileName.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
@@ -34,8 +35,13 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     Win32ServiceApi services;
     Win32Registry registry;
     Win32Clock clock;
-    Win32UserInterface userInterface;
-    RunProgram(environment, fileSystem, TPlatform{services, registry, clock, userInterface}, ModuleFileName(),
+    Win32UserInterface dialogs;
+    Win32WindowStation station;
+    Win32EventLog eventLog;
+    Win32StandardError standardError;
+    TSessionUserInterface userInterface(dialogs, station, eventLog, standardError);
+    Win32MutexApi mutexes;
+    RunProgram(environment, fileSystem, TPlatform{services, registry, clock, userInterface, mutexes}, ModuleFileName(),
                SplitCommandLine(GetCommandLineW()));
   } catch (...) {
     // Only an out-of-memory can get here; callers rely on exit code 0.

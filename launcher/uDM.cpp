@@ -6,6 +6,7 @@
 #include "common/Delay.h"
 #include "common/FuncUnit.h"
 #include "common/StrToInt.h"
+#include "launcher/RestartQueue.h"
 #include "launcher/ServicePort.h"
 #include "launcher/ServiceState.h"
 #include "platform/ServiceApi.h"
@@ -35,10 +36,18 @@ TDM::TDM(TPlatform platform, std::vector<std::wstring> params) : Platform_(platf
 }
 
 void TDM::DataModuleCreate([[maybe_unused]] TDataModule* Sender) {
-  if (ParamPresent(Params_, L"-r")) {
+  const bool restartOnDefaultPort = ParamPresent(Params_, L"-r");
+  const bool restartOnConfiguredPort = ParamPresent(Params_, L"-a");
+  if (!restartOnDefaultPort && !restartOnConfiguredPort) {
+    return;
+  }
+  // Given up as soon as the sequences end, or as an exception leaves them:
+  // an error box waiting for its OK holds up no other run.
+  const TRestartTurn turn(Platform_.Mutexes);
+  if (restartOnDefaultPort) {
     RestartOnDefaultPort();
   }
-  if (ParamPresent(Params_, L"-a")) {
+  if (restartOnConfiguredPort) {
     RestartOnConfiguredPort(ReadServicePort(Platform_.Registry));
   }
 }

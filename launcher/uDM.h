@@ -9,6 +9,7 @@
 #include "launcher/Application.h"
 
 class IClock;
+class IMutexApi;
 class IRegistry;
 class IServiceApi;
 class IUserInterface;
@@ -27,6 +28,7 @@ struct TPlatform {
   IRegistry& Registry;
   IClock& Clock;
   IUserInterface& UserInterface;
+  IMutexApi& Mutexes;
 };
 
 // The modal one-line prompt; the default answer when the user cancels.
@@ -38,7 +40,8 @@ class TDM final : public TDataModule {
   // params as the command line splits: element 0 is the program path.
   TDM(TPlatform platform, std::vector<std::wstring> params);
 
-  // Runs "-r", then "-a", each when its switch is given.
+  // Runs "-r", then "-a", each when its switch is given, in one turn of the
+  // machine-wide restart queue.
   void DataModuleCreate(TDataModule* Sender);
 
   // Asks the service to stop; does not wait for it to stop.

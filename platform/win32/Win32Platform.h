@@ -3,10 +3,14 @@
 
 #include "platform/Clock.h"
 #include "platform/Environment.h"
+#include "platform/EventLog.h"
 #include "platform/FileSystem.h"
+#include "platform/MutexApi.h"
 #include "platform/Registry.h"
 #include "platform/ServiceApi.h"
+#include "platform/StandardError.h"
 #include "platform/UserInterface.h"
+#include "platform/WindowStation.h"
 
 class Win32ServiceApi final : public IServiceApi {
  public:
@@ -54,4 +58,34 @@ class Win32UserInterface final : public IUserInterface {
   [[nodiscard]] std::optional<std::wstring> Prompt(std::wstring_view caption, std::wstring_view prompt,
                                                    std::wstring_view defaultAnswer) override;
   void ProcessMessages() override;
+};
+
+class Win32WindowStation final : public IWindowStation {
+ public:
+  [[nodiscard]] bool IsVisible() override;
+};
+
+class Win32EventLog final : public IEventLog {
+ public:
+  [[nodiscard]] EventSource RegisterSource(std::wstring_view sourceName) override;
+  void ReportError(const EventSource& source, std::uint32_t eventId, std::wstring_view text) override;
+
+ protected:
+  void Close(EventSource::Raw source) noexcept override;
+};
+
+class Win32StandardError final : public IStandardError {
+ public:
+  [[nodiscard]] bool IsRedirected() override;
+  void Write(std::string_view bytes) override;
+};
+
+class Win32MutexApi final : public IMutexApi {
+ public:
+  [[nodiscard]] MutexHandle CreateNamed(std::wstring_view name) override;
+  [[nodiscard]] MutexWait Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) override;
+  void Release(const MutexHandle& mutex) noexcept override;
+
+ protected:
+  void Close(MutexHandle::Raw mutex) noexcept override;
 };

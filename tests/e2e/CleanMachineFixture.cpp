@@ -1,7 +1,9 @@
 #include "tests/e2e/CleanMachineFixture.h"
 
 #include <algorithm>
+#include <future>
 #include <iostream>
+#include <latch>
 #include <string>
 #include <utility>
 
@@ -56,6 +58,28 @@ LauncherRun CleanMachineFixture::Run(LaunchOptions options) {
 LauncherRun CleanMachineFixture::RunWithoutAppData(const LaunchOptions& options) {
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
   return RunLauncher(options);
+}
+
+std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOptions> runs) {
+  for (LaunchOptions& options : runs) {
+    if (!options.AppData) {
+      options.AppData = AppData();
+    }
+  }
+  EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
+  std::latch allReady(static_cast<std::ptrdiff_t>(runs.size()));
+  std::vector<std::future<LauncherRun>> running;
+  for (const LaunchOptions& options : runs) {
+    running.push_back(std::async(std::launch::async, [&allReady, &options] {
+      allReady.arrive_and_wait();
+      return RunLauncher(options);
+    }));
+  }
+  std::vector<LauncherRun> results;
+  for (std::future<LauncherRun>& run : running) {
+    results.push_back(run.get());
+  }
+  return results;
 }
 
 std::vector<StandInEvent> CleanMachineFixture::Events() const {

@@ -34,6 +34,9 @@ class CleanMachineFixture : public testing::Test {
   [[nodiscard]] LauncherRun Run(LaunchOptions options);
   // Runs the launcher with "AppData" not set at all.
   [[nodiscard]] LauncherRun RunWithoutAppData(const LaunchOptions& options);
+  // Starts one launcher for each of these at the same moment, as Run would,
+  // and drives each on a thread of its own; the results in the same order.
+  [[nodiscard]] std::vector<LauncherRun> RunTogether(std::vector<LaunchOptions> runs);
 
   // What the stand-in logged since the launcher last started.
   [[nodiscard]] std::vector<StandInEvent> Events() const;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/win32/UniqueAny.h"
@@ -316,6 +317,47 @@ class DialogDriver {
   return block;
 }
 
+// A pipe for the launcher's standard error. Large enough that the launcher
+// never waits for us to read: we read only once it has ended.
+class StandardErrorPipe {
+ public:
+  StandardErrorPipe() = default;
+  StandardErrorPipe(const StandardErrorPipe&) = delete;
+  StandardErrorPipe& operator=(const StandardErrorPipe&) = delete;
+  ~StandardErrorPipe() = default;
+
+  // Makes the pipe and hands its inheritable write end to the child.
+  void GiveTo(STARTUPINFOW& startup) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inheritable, 64 * 1024)) {
+      throw StandInError("CreatePipe", GetLastError());
+    }
+    Read_.reset(read);
+    Write_.reset(write);
+    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdError = write;
+  }
+  // Our copy of the write end goes, so that reading ends when the child's does.
+  void Started() noexcept { Write_.reset(); }
+
+  [[nodiscard]] std::string ReadToEnd() {
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (Read_ && ReadFile(Read_.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+      text.append(buffer, read);
+    }
+    return text;
+  }
+
+ private:
+  UniqueHandle Read_;
+  UniqueHandle Write_;
+};
+
 }  // namespace
 
 std::vector<SeenDialog> LauncherRun::DialogsOf(DialogKind kind) const {
@@ -338,15 +380,24 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
   LauncherRun run;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  std::wstring desktop = options.Desktop.value_or(L"");
+  if (options.Desktop) {
+    startup.lpDesktop = desktop.data();
+  }
+  StandardErrorPipe standardError;
+  if (options.CaptureStandardError) {
+    standardError.GiveTo(startup);
+  }
   PROCESS_INFORMATION info{};
   run.StartTick = GetTickCount64();
-  if (!CreateProcessW(LauncherExe().c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                      environment.data(), options.WorkingFolder.empty() ? nullptr : options.WorkingFolder.c_str(),
-                      &startup, &info)) {
+  if (!CreateProcessW(LauncherExe().c_str(), commandLine.data(), nullptr, nullptr, options.CaptureStandardError,
+                      CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                      options.WorkingFolder.empty() ? nullptr : options.WorkingFolder.c_str(), &startup, &info)) {
     throw StandInError("CreateProcessW for ServiceLauncher.exe", GetLastError());
   }
   const UniqueHandle process(info.hProcess);
   CloseHandle(info.hThread);
+  standardError.Started();
 
   DialogDriver driver(options);
   std::set<HWND> handled;
@@ -368,6 +419,9 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
     }
   }
   run.EndTick = GetTickCount64();
+  if (options.CaptureStandardError) {
+    run.StandardError = standardError.ReadToEnd();
+  }
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
   run.ExitCode = exitCode;

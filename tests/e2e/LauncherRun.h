@@ -47,6 +47,10 @@ struct LaunchOptions {
   // One reply per prompt, in order; a prompt beyond them gets OK unchanged.
   std::vector<PromptReply> PromptReplies;
   std::uint32_t TimeoutMs = 60000;
+  // The launcher's "station\\desktop"; ours when not set.
+  std::optional<std::wstring> Desktop;
+  // Standard error goes to a pipe that the run reads; none is given otherwise.
+  bool CaptureStandardError = false;
 };
 
 struct LauncherRun {
@@ -55,6 +59,8 @@ struct LauncherRun {
   std::uint64_t StartTick = 0;  // just before the process was created
   std::uint64_t EndTick = 0;    // when its end was seen
   std::vector<SeenDialog> Dialogs;
+  // What the launcher wrote to standard error, when it was captured.
+  std::string StandardError;
 
   [[nodiscard]] std::vector<SeenDialog> DialogsOf(DialogKind kind) const;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -78,8 +79,53 @@ struct XmlElement {
   return text;
 }
 
+constexpr std::uint32_t RtMessageTable = 11;
 constexpr std::uint32_t RtVersion = 16;
 constexpr std::uint32_t RtManifest = 24;
+
+[[nodiscard]] std::uint32_t LittleEndian(std::string_view bytes, std::size_t offset, std::size_t size) {
+  if (offset > bytes.size() || size > bytes.size() - offset) {
+    throw std::runtime_error("message table cut short");
+  }
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    value |= std::uint32_t{static_cast<std::uint8_t>(bytes[offset + i])} << (8 * i);
+  }
+  return value;
+}
+
+// The text of message `id` in a message table (MESSAGE_RESOURCE_DATA: a
+// count of id ranges, each pointing at its run of entries; an entry is its
+// length, its flags, 1 for UTF-16, and its text), without the line break
+// and padding after it; nothing when the table has no such message.
+[[nodiscard]] std::optional<std::u16string> MessageText(std::string_view table, std::uint32_t id) {
+  const std::uint32_t blocks = LittleEndian(table, 0, 4);
+  for (std::uint32_t block = 0; block < blocks; ++block) {
+    const std::size_t at = 4 + std::size_t{block} * 12;
+    const std::uint32_t low = LittleEndian(table, at, 4);
+    const std::uint32_t high = LittleEndian(table, at + 4, 4);
+    if (id < low || id > high) {
+      continue;
+    }
+    std::size_t entry = LittleEndian(table, at + 8, 4);
+    for (std::uint32_t skip = low; skip < id; ++skip) {
+      entry += LittleEndian(table, entry, 2);
+    }
+    const std::size_t length = LittleEndian(table, entry, 2);
+    if (LittleEndian(table, entry + 2, 2) != 1 || length < 4) {
+      throw std::runtime_error("message is not UTF-16");
+    }
+    std::u16string text;
+    for (std::size_t offset = entry + 4; offset + 2 <= entry + length; offset += 2) {
+      text.push_back(static_cast<char16_t>(LittleEndian(table, offset, 2)));
+    }
+    while (!text.empty() && (text.back() == u'\0' || text.back() == u'\r' || text.back() == u'\n')) {
+      text.pop_back();
+    }
+    return text;
+  }
+  return std::nullopt;
+}
 
 class ExecutableImage : public testing::TestWithParam<BuiltExe> {
  protected:
@@ -122,6 +168,15 @@ TEST_P(ExecutableImage, CarriesVersionInformation) {
   const std::u16string key = u"VS_VERSION_INFO";
   ASSERT_GE(version->size(), 6 + key.size() * 2);
   EXPECT_EQ(std::memcmp(version->data() + 6, key.data(), key.size() * 2), 0);
+}
+
+// Event Viewer formats the launcher's events with message 1 of the exe's
+// table: just the insertion string, the error text itself.
+TEST_P(ExecutableImage, CarriesTheEventMessageTable) {
+  const auto table = Image().Resource(RtMessageTable, 1);
+  ASSERT_TRUE(table.has_value()) << "no RT_MESSAGETABLE resource 1";
+  EXPECT_EQ(MessageText(*table, 1), std::optional<std::u16string>(u"%1%0"));
+  EXPECT_EQ(MessageText(*table, 2), std::nullopt);
 }
 
 TEST_P(ExecutableImage, ManifestNamesItsArchitecture) {

@@ -12,6 +12,7 @@
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeEnvironment.h"
 #include "tests/fakes/FakeFileSystem.h"
+#include "tests/fakes/FakeMutexApi.h"
 #include "tests/fakes/FakeRegistry.h"
 #include "tests/fakes/FakeServiceApi.h"
 #include "tests/fakes/FakeUserInterface.h"
@@ -19,13 +20,18 @@
 struct SimulatedLauncher {
   explicit SimulatedLauncher(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
 
-  [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface}; }
+  [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface, Mutexes}; }
 
   // Runs the program with these parameters after the program path.
-  void Run(std::vector<std::wstring> params) {
+  void Run(std::vector<std::wstring> params) { RunShowing(UserInterface, std::move(params)); }
+
+  // As Run, with the dialogs going through userInterface (which may pass
+  // them on to UserInterface).
+  void RunShowing(IUserInterface& userInterface, std::vector<std::wstring> params) {
     const std::wstring exePath = L"C:\\Program Files\\Glyphtag\\ServiceLauncher.exe";
     params.insert(params.begin(), exePath);
-    RunProgram(Environment, Files, Platform(), exePath, std::move(params));
+    RunProgram(Environment, Files, TPlatform{Services, Registry, Clock, userInterface, Mutexes}, exePath,
+               std::move(params));
   }
 
   [[nodiscard]] std::vector<std::vector<std::wstring>> Starts() const {
@@ -44,6 +50,7 @@ struct SimulatedLauncher {
   FakeUserInterface UserInterface;
   FakeEnvironment Environment;
   FakeFileSystem Files;
+  FakeMutexApi Mutexes;
 };
 
 using Args = std::vector<std::wstring>;

@@ -1,0 +1,35 @@
+// Runs that overlap take turns. The service is machine-wide: the installer
+// and the tray app may both restart it at once, and two sequences interleaved
+// make each other's start and stop fail although the service comes back.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/MutexApi.h"
+
+// In the Global namespace: every session's runs restart the same service.
+inline constexpr std::wstring_view RestartQueueName = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
+// Ample for an earlier run's whole sequence, yet bounded: that run may sit in
+// its port prompt with nobody there to answer it.
+inline constexpr std::uint32_t RestartQueueTimeoutMs = 60000;
+
+// A turn in the machine-wide queue of restart sequences: waits for it on
+// construction and gives it up on destruction, also while an exception
+// unwinds. An earlier run that died holding the turn hands it on. A wait that
+// times out, or a queue that cannot be had, leaves the run without a turn:
+// it goes on as if it were alone.
+class TRestartTurn {
+ public:
+  explicit TRestartTurn(IMutexApi& mutexes);
+  TRestartTurn(const TRestartTurn&) = delete;
+  TRestartTurn& operator=(const TRestartTurn&) = delete;
+  ~TRestartTurn();
+
+  [[nodiscard]] bool Held() const noexcept { return Held_; }
+
+ private:
+  IMutexApi& Mutexes_;
+  MutexHandle Mutex_;
+  bool Held_ = false;
+};

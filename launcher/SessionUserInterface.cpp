@@ -1,0 +1,58 @@
+#include "launcher/SessionUserInterface.h"
+
+#include "common/Utf8.h"
+#include "platform/Errors.h"
+#include "platform/EventLog.h"
+#include "platform/StandardError.h"
+#include "platform/WindowStation.h"
+
+TSessionUserInterface::TSessionUserInterface(IUserInterface& dialogs, IWindowStation& station, IEventLog& eventLog,
+                                             IStandardError& standardError)
+    : Dialogs_(dialogs), Station_(station), EventLog_(eventLog), StandardError_(standardError) {}
+
+void TSessionUserInterface::ShowError(std::wstring_view caption, std::wstring_view text) {
+  if (StationIsVisible()) {
+    Dialogs_.ShowError(caption, text);
+  } else {
+    ReportUnattended(text);
+  }
+}
+
+std::optional<std::wstring> TSessionUserInterface::Prompt(std::wstring_view caption, std::wstring_view prompt,
+                                                          std::wstring_view defaultAnswer) {
+  if (!StationIsVisible()) {
+    return std::nullopt;  // as Cancel
+  }
+  return Dialogs_.Prompt(caption, prompt, defaultAnswer);
+}
+
+void TSessionUserInterface::ProcessMessages() { Dialogs_.ProcessMessages(); }
+
+bool TSessionUserInterface::StationIsVisible() {
+  if (!Visible_) {
+    try {
+      Visible_ = Station_.IsVisible();
+    } catch (const EOSError&) {
+      Visible_ = true;
+    }
+  }
+  return *Visible_;
+}
+
+void TSessionUserInterface::ReportUnattended(std::wstring_view text) {
+  // A failure here has nowhere left to be reported; each way out is tried on
+  // its own, so that a log refusing the event still leaves standard error.
+  try {
+    const EventSource source = EventLog_.RegisterSource(EventSourceName);
+    EventLog_.ReportError(source, ErrorTextEventId, text);
+  } catch (const EOSError&) {
+    // Nothing more to do: standard error is still tried.
+  }
+  try {
+    if (StandardError_.IsRedirected()) {
+      StandardError_.Write(Utf8(text) + "\r\n");
+    }
+  } catch (const EOSError&) {
+    // The reader has gone; the run ends as it would have anyway.
+  }
+}

@@ -1,0 +1,51 @@
+// What the user sees, or, where nobody can see it, where it goes instead.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/UserInterface.h"
+
+class IEventLog;
+class IStandardError;
+class IWindowStation;
+
+// The Application log's source the launcher reports as. An installer
+// registers it with the exe as its message file.
+inline constexpr std::wstring_view EventSourceName = L"ServiceLauncher";
+// The one message of the exe's message table (launcher/EventMessages.mc),
+// which is just its insertion string: the error text itself.
+inline constexpr std::uint32_t ErrorTextEventId = 1;
+
+// Where the process's window station is visible, the dialogs themselves.
+// Where it is not (a service, a job running as SYSTEM, a scheduled task with
+// nobody logged on), a dialog would wait for ever for an answer nobody can
+// give, and whoever started the run would wait with it. There the prompt is
+// answered as Cancel answers it, and the error box's text goes, unchanged, to
+// the Application event log and, when the caller redirected it, to standard
+// error as UTF-8 followed by CR LF.
+class TSessionUserInterface final : public IUserInterface {
+ public:
+  TSessionUserInterface(IUserInterface& dialogs, IWindowStation& station, IEventLog& eventLog,
+                        IStandardError& standardError);
+
+  void ShowError(std::wstring_view caption, std::wstring_view text) override;
+  [[nodiscard]] std::optional<std::wstring> Prompt(std::wstring_view caption, std::wstring_view prompt,
+                                                   std::wstring_view defaultAnswer) override;
+  // The thread's queue is pumped whether anyone sees it or not.
+  void ProcessMessages() override;
+
+ private:
+  // Asked once, when the first dialog is due; a station whose flags cannot
+  // be read counts as visible, as it did before anyone asked.
+  [[nodiscard]] bool StationIsVisible();
+  void ReportUnattended(std::wstring_view text);
+
+  IUserInterface& Dialogs_;
+  IWindowStation& Station_;
+  IEventLog& EventLog_;
+  IStandardError& StandardError_;
+  std::optional<bool> Visible_;
+};

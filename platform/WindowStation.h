@@ -1,0 +1,16 @@
+// The window station the process runs in: whether anyone can see its desktops.
+#pragma once
+
+class IWindowStation {
+ public:
+  IWindowStation() = default;
+  IWindowStation(const IWindowStation&) = delete;
+  IWindowStation& operator=(const IWindowStation&) = delete;
+  virtual ~IWindowStation() = default;
+
+  // GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS): whether
+  // WSF_VISIBLE is set. Clear for services, SYSTEM jobs and scheduled tasks
+  // with nobody logged on, whose dialogs nobody could ever answer. Raises
+  // EOSError when the flags cannot be read.
+  [[nodiscard]] virtual bool IsVisible() = 0;
+};

@@ -1,0 +1,82 @@
+// Runs that nobody watches: the launcher in a window station that is not
+// visible shows no dialog, answers the prompt as Cancel would, and writes the
+// error text to standard error when that was redirected. (Wine keeps no event
+// log to read back; the unit tests prove the event itself.)
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/CleanMachineFixture.h"
+#include "tests/e2e/HiddenDesktop.h"
+#include "tests/e2e/ProductRegistry.h"
+#include "tests/standin/StandInControl.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+// 21 polls, each followed by a 200 ms wait.
+constexpr std::uint64_t AllPollsMs = 21 * 200;
+// A run that shows a dialog where nobody can answer it never ends; well
+// before the default timeout, that is the failure.
+constexpr std::uint32_t UnattendedTimeoutMs = 20000;
+
+// The system texts the tests compare with are ASCII, and so the same in UTF-8.
+[[nodiscard]] std::string Ascii(const std::wstring& text) { return {text.begin(), text.end()}; }
+
+class UnattendedTest : public CleanMachineFixture {
+ protected:
+  // The launcher on the hidden desktop, its standard error read back.
+  [[nodiscard]] LauncherRun RunHidden(Args args) {
+    return Run({.Args = std::move(args),
+                .TimeoutMs = UnattendedTimeoutMs,
+                .Desktop = Desktop_.Name(),
+                .CaptureStandardError = true});
+  }
+
+ private:
+  HiddenDesktop Desktop_;
+};
+
+TEST_F(UnattendedTest, ServiceThatIsNotInstalledEndsTheRunWithoutAnErrorBox) {
+  const LauncherRun run = RunHidden({L"-r"});
+
+  ASSERT_TRUE(run.Finished) << "the error box waited where nobody could see it";
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_GE(run.EndTick, run.StartTick + AllPollsMs);
+  EXPECT_EQ(run.StandardError, Ascii(ExpectedOsErrorText(ERROR_SERVICE_DOES_NOT_EXIST)) + "\r\n");
+}
+
+TEST_F(UnattendedTest, ServiceThatStopsRightAfterStartingIsStartedOnceMoreOnTheDefaultPort) {
+  InstallService({L"--exit-after", L"100"});
+
+  const LauncherRun run = RunHidden({L"-r"});
+
+  ASSERT_TRUE(run.Finished) << "the prompt waited where nobody could see it";
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  EXPECT_EQ(Starts(), (std::vector<Args>{{L"51481"}, {L"51481"}}));
+  EXPECT_TRUE(Controls().empty());
+  EXPECT_EQ(run.StandardError, "") << "nothing failed";
+}
+
+TEST_F(UnattendedTest, UnreadablePortGoesToRedirectedStandardErrorAndTheServiceIsLeftAlone) {
+  WriteProductValue(RegistryView::Native, L"ServicePort", REG_SZ, RegSzBytes(L"8081"));
+  InstallService();
+  RunService();
+
+  const LauncherRun run = RunHidden({L"-a"});
+
+  ASSERT_TRUE(run.Finished) << "the error box waited where nobody could see it";
+  EXPECT_EQ(run.ExitCode, 0u);
+  EXPECT_TRUE(run.Dialogs.empty());
+  // Ten bytes do not fit the four of a number.
+  EXPECT_EQ(run.StandardError, "Failed to get data for 'ServicePort'\r\n");
+  EXPECT_TRUE(Events().empty()) << "no stop, no start";
+}
+
+}  // namespace

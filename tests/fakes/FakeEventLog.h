@@ -1,0 +1,47 @@
+// An event log that records the error events reported to it and can be
+// told to refuse them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/EventLog.h"
+#include "platform/WinConstants.h"
+
+class FakeEventLog final : public IEventLog {
+ public:
+  struct Event {
+    std::wstring Source;
+    std::uint32_t EventId = 0;
+    std::wstring Text;
+  };
+
+  [[nodiscard]] EventSource RegisterSource(std::wstring_view sourceName) override {
+    if (RegisterFails) {
+      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
+    }
+    Sources_.emplace_back(sourceName);
+    ++OpenSources;
+    return {*this, Sources_.size()};
+  }
+  void ReportError(const EventSource& source, std::uint32_t eventId, std::wstring_view text) override {
+    if (ReportFails) {
+      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
+    }
+    Errors.push_back({Sources_.at(source.Get() - 1), eventId, std::wstring(text)});
+  }
+
+  bool RegisterFails = false;
+  bool ReportFails = false;
+  // The error events, with the source each was reported through.
+  std::vector<Event> Errors;
+  int OpenSources = 0;
+
+ protected:
+  void Close(EventSource::Raw /*source*/) noexcept override { --OpenSources; }
+
+ private:
+  std::vector<std::wstring> Sources_;
+};

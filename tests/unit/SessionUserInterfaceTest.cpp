@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "launcher/SessionUserInterface.h"
+#include "tests/fakes/FakeEventLog.h"
+#include "tests/fakes/FakeStandardError.h"
+#include "tests/fakes/FakeWindowStation.h"
+#include "tests/unit/SimulatedLauncher.h"
+
+namespace {
+
+constexpr wchar_t NotInstalledText[] =
+    L"System Error.  Code: 1060.\r\nThe specified service does not exist as an installed service.";
+constexpr char NotInstalledBytes[] =
+    "System Error.  Code: 1060.\r\nThe specified service does not exist as an installed service.\r\n";
+
+// The launcher wired as main.cpp wires it: its dialogs go through the
+// session's choice to the fake dialogs, or to the log and standard error.
+struct SessionFixture : SimulatedLauncher {
+  explicit SessionFixture(FakeServiceApi::Behaviour behaviour = {}, bool visible = true,
+                          bool standardErrorRedirected = false)
+      : SimulatedLauncher(behaviour) {
+    Station.Visible = visible;
+    StandardError.Redirected = standardErrorRedirected;
+  }
+
+  void Run(std::vector<std::wstring> params) { RunShowing(Session, std::move(params)); }
+
+  FakeWindowStation Station;
+  FakeEventLog EventLog;
+  FakeStandardError StandardError;
+  TSessionUserInterface Session{UserInterface, Station, EventLog, StandardError};
+};
+
+// A run someone can see is what it always was, even with standard error
+// redirected: the box and the prompt, nothing logged, nothing written.
+TEST(SessionUserInterfaceTest, OnAVisibleStationTheDialogsShowAndNothingIsLogged) {
+  SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, true, true);
+  launcher.UserInterface.Answer = L"9000";
+  launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
+  launcher.Run({L"-r"});
+
+  EXPECT_EQ(launcher.UserInterface.Prompts.size(), 1U);
+  EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {L"9000"}}));
+  ASSERT_EQ(launcher.UserInterface.Errors.size(), 1U);
+  EXPECT_EQ(launcher.UserInterface.Errors[0].Caption, L"Servicelauncher");
+  EXPECT_TRUE(launcher.EventLog.Errors.empty());
+  EXPECT_TRUE(launcher.StandardError.Written.empty());
+  EXPECT_EQ(launcher.Station.Queries, 1);
+}
+
+// Nobody can answer the prompt: it takes its default as Cancel does, and the
+// service is started once more on 51481.
+TEST(SessionUserInterfaceTest, OnAHiddenStationThePromptIsAnsweredAsCancelWithoutADialog) {
+  SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, false);
+  launcher.UserInterface.Answer = L"9000";
+  launcher.Run({L"-r"});
+
+  EXPECT_TRUE(launcher.UserInterface.Prompts.empty());
+  EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {L"51481"}}));
+  EXPECT_TRUE(launcher.UserInterface.Errors.empty());
+  EXPECT_TRUE(launcher.EventLog.Errors.empty());
+}
+
+TEST(SessionUserInterfaceTest, OnAHiddenStationTheErrorTextGoesToTheEventLogAndRedirectedStandardError) {
+  for (const bool redirected : {true, false}) {
+    SessionFixture launcher({.Installed = false}, false, redirected);
+    launcher.Run({L"-r"});
+
+    EXPECT_TRUE(launcher.UserInterface.Errors.empty()) << redirected;
+    ASSERT_EQ(launcher.EventLog.Errors.size(), 1U) << redirected;
+    EXPECT_EQ(launcher.EventLog.Errors[0].Source, L"ServiceLauncher") << redirected;
+    EXPECT_EQ(launcher.EventLog.Errors[0].EventId, 1U) << redirected;
+    EXPECT_EQ(launcher.EventLog.Errors[0].Text, NotInstalledText) << redirected;
+    EXPECT_EQ(launcher.EventLog.OpenSources, 0) << redirected;
+    EXPECT_EQ(launcher.StandardError.Written, redirected ? NotInstalledBytes : "") << redirected;
+  }
+}
+
+TEST(SessionUserInterfaceTest, OneWayOutFailingLeavesTheOtherAndRaisesNothing) {
+  struct FailureCase {
+    const char* Name = nullptr;
+    bool RegisterFails = false;
+    bool ReportFails = false;
+    bool WriteFails = false;
+    std::size_t Events = 0;
+    std::string Written;
+  };
+  for (const auto& [name, registerFails, reportFails, writeFails, events, written] : {
+           FailureCase{"source refused", true, false, false, 0, NotInstalledBytes},
+           FailureCase{"event refused", false, true, false, 0, NotInstalledBytes},
+           FailureCase{"pipe closed", false, false, true, 1, ""},
+       }) {
+    SessionFixture launcher({}, false, true);
+    launcher.EventLog.RegisterFails = registerFails;
+    launcher.EventLog.ReportFails = reportFails;
+    launcher.StandardError.WriteFails = writeFails;
+
+    EXPECT_NO_THROW(launcher.Session.ShowError(L"Servicelauncher", NotInstalledText)) << name;
+    EXPECT_EQ(launcher.EventLog.Errors.size(), events) << name;
+    EXPECT_EQ(launcher.EventLog.OpenSources, 0) << name;
+    EXPECT_EQ(launcher.StandardError.Written, written) << name;
+  }
+}
+
+// Unable to tell, the launcher does what it always did; it asks only once.
+TEST(SessionUserInterfaceTest, AStationWhoseFlagsCannotBeReadCountsAsVisible) {
+  SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, false, true);
+  launcher.Station.QueryFails = true;
+  launcher.Services.FailCall("Start", ERROR_ACCESS_DENIED, 1);
+  launcher.Run({L"-r"});
+
+  EXPECT_EQ(launcher.UserInterface.Prompts.size(), 1U);
+  EXPECT_EQ(launcher.UserInterface.Errors.size(), 1U);
+  EXPECT_TRUE(launcher.EventLog.Errors.empty());
+  EXPECT_EQ(launcher.Station.Queries, 1);
+}
+
+// Runs that show nothing never ask.
+TEST(SessionUserInterfaceTest, ARunThatShowsNothingDoesNotAskAboutTheStation) {
+  SessionFixture launcher({.State = SERVICE_RUNNING});
+  launcher.Run({L"-r", L"-a"});
+  EXPECT_EQ(launcher.Station.Queries, 0);
+}
+
+}  // namespace
