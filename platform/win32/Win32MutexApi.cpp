@@ -14,10 +14,11 @@ MutexHandle Win32MutexApi::CreateNamed(std::wstring_view name) {
   const std::wstring objectName(name);
   // CreateMutexW would ask for MUTEX_ALL_ACCESS to a mutex that exists. The
   // default security of one made by a process running as SYSTEM grants
-  // administrators only read and execute rights, so a later elevated run
-  // would be refused. Execute includes SYNCHRONIZE, which is all that
-  // waiting and releasing need; no security descriptor of our own is needed.
-  const HANDLE mutex = CreateMutexExW(nullptr, objectName.c_str(), 0, SYNCHRONIZE);
+  // administrators only generic read and execute rights, so a later elevated
+  // run would be refused. For a mutex those map to SYNCHRONIZE (wait) and
+  // MUTEX_MODIFY_STATE (release), all that we ask for; no security descriptor
+  // of our own is needed.
+  const HANDLE mutex = CreateMutexExW(nullptr, objectName.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
   if (mutex == nullptr) {
     RaiseLastOSError();
   }
