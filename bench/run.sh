@@ -22,14 +22,10 @@ mkdir -p "$work"
 use_wine_prefix "$work/wineprefix"
 keep_wine_running
 
-service=GlyphtagApplyIconService
+service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe
 log=$work/service.log
-: >"$log"
-wine "$ctl" remove "$service" >/dev/null 2>&1 || true
-wine "$ctl" install "$service" --log "$(winepath -w "$log")" >/dev/null
-wine reg add 'HKLM\Software\Norvane\Glyphtag.NET' /v ServicePort /t REG_DWORD /d 8081 /reg:64 /f >/dev/null 2>&1
-wine "$ctl" start "$service" >/dev/null
+start_standin "$log"
 
 cat >"$work/restart.bat" <<'BAT'
 @echo off

@@ -26,8 +26,6 @@ class TRestartTurn {
   TRestartTurn& operator=(const TRestartTurn&) = delete;
   ~TRestartTurn();
 
-  [[nodiscard]] bool Held() const noexcept { return Held_; }
-
  private:
   IMutexApi& Mutexes_;
   MutexHandle Mutex_;

@@ -22,17 +22,11 @@ mkdir -p "$demo"
 use_wine_prefix "$demo/wineprefix"
 keep_wine_running
 
-service=GlyphtagApplyIconService
+service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe
 log=$demo/service.log
-: >"$log"
-winlog=$(winepath -w "$log")
-
-wine "$ctl" remove "$service" >/dev/null 2>&1 || true  # leftovers of an earlier run
 # The stand-in takes 300 ms to stop, as a real service flushing its state would.
-wine "$ctl" install "$service" --log "$winlog" --stop-ms 300 >/dev/null
-wine reg add 'HKLM\Software\Norvane\Glyphtag.NET' /v ServicePort /t REG_DWORD /d 8081 /reg:64 /f >/dev/null 2>&1
-wine "$ctl" start "$service" >/dev/null
+start_standin "$log" --stop-ms 300
 echo "The stand-in $service is installed and running; ServicePort is 8081."
 
 # Tells, in words, what the log says happened from line $1 on, with times

@@ -48,11 +48,15 @@ void CleanMachineFixture::RunService() {
   ASSERT_TRUE(WaitForStandInState(ProductServiceName, SERVICE_RUNNING, ServiceTimeoutMs));
 }
 
-LauncherRun CleanMachineFixture::Run(LaunchOptions options) {
+LaunchOptions CleanMachineFixture::WithOurAppData(LaunchOptions options) const {
   if (!options.AppData) {
     options.AppData = AppData();
   }
-  return RunWithoutAppData(options);
+  return options;
+}
+
+LauncherRun CleanMachineFixture::Run(LaunchOptions options) {
+  return RunWithoutAppData(WithOurAppData(std::move(options)));
 }
 
 LauncherRun CleanMachineFixture::RunWithoutAppData(const LaunchOptions& options) {
@@ -62,9 +66,7 @@ LauncherRun CleanMachineFixture::RunWithoutAppData(const LaunchOptions& options)
 
 std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOptions> runs) {
   for (LaunchOptions& options : runs) {
-    if (!options.AppData) {
-      options.AppData = AppData();
-    }
+    options = WithOurAppData(std::move(options));
   }
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
   std::latch allReady(static_cast<std::ptrdiff_t>(runs.size()));

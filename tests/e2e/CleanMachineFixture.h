@@ -53,6 +53,8 @@ class CleanMachineFixture : public testing::Test {
 
  private:
   [[nodiscard]] std::wstring LogPath() const { return Scratch_ / L"service.log"; }
+  // The options with our "AppData" unless they name another.
+  [[nodiscard]] LaunchOptions WithOurAppData(LaunchOptions options) const;
 
   ScratchFolder Scratch_;
   std::size_t EventsBeforeRun_ = 0;

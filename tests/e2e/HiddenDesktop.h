@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
 class HiddenDesktop {
@@ -13,13 +14,14 @@ class HiddenDesktop {
   HiddenDesktop();
   HiddenDesktop(const HiddenDesktop&) = delete;
   HiddenDesktop& operator=(const HiddenDesktop&) = delete;
-  ~HiddenDesktop();
+  ~HiddenDesktop() = default;
 
   // "<station>\Default", as STARTUPINFOW::lpDesktop names it.
   [[nodiscard]] const std::wstring& Name() const noexcept { return Name_; }
 
  private:
-  HWINSTA Station_ = nullptr;
-  HDESK Desktop_ = nullptr;
+  // Declared in this order so that the desktop closes before its station.
+  UniqueAny<HWINSTA, CloseWindowStation> Station_;
+  UniqueAny<HDESK, CloseDesktop> Desktop_;
   std::wstring Name_;
 };

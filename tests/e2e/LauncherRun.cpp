@@ -433,8 +433,8 @@ std::wstring ExpectedOsErrorText(std::uint32_t errorCode) {
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-  std::wstring system = length == 0 ? std::wstring() : std::wstring(raw, length);
-  LocalFree(raw);
+  const UniqueAny<wchar_t*, LocalFree> buffer(raw);
+  std::wstring system = length == 0 ? std::wstring() : std::wstring(buffer.get(), length);
   while (!system.empty() && (system.back() <= L' ' || system.back() == L'.')) {
     system.pop_back();
   }
