@@ -4,25 +4,51 @@
 # poll until running) and against the floor (a do-nothing exe), all started
 # the same way in one Wine prefix, against the stand-in service set to stop at
 # once. Prints medians of RUNS runs (default 7), the ratios and the targets.
+# Only natively executed code is timed: where the x86 exe runs emulated, it is
+# run once to check that it restarts the service, and the x64 exe is timed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 
-bash scripts/setup.sh
-source scripts/windows-build.sh
 source scripts/wine.sh
+bash scripts/setup.sh
+export SERVICELAUNCHER_SETUP_DONE=1
 choose_windows_arch
-build_windows ServiceLauncher noop noop_bare standin_service standin_ctl
-# Both exes are built for their sizes; the chosen one is timed.
-other=$([ "$WINDOWS_ARCH" = x86 ] && echo x64 || echo x86)
-(WINDOWS_ARCH=$other build_windows ServiceLauncher)
-build=$WINDOWS_BUILD
-work=$PWD/build/bench-$WINDOWS_ARCH
-mkdir -p "$work"
-use_wine_prefix "$work/wineprefix"
-keep_wine_running
 
 service=$standin_service
+
+# The service must be running again with the port, or the run does not count.
+check_restarted() {
+  [ "$(wine "$ctl" state "$service" | tr -d '\r')" = 4 ] || { echo "service not running after $1" >&2; exit 1; }
+  tail -n 20 "$log" | tr -d '\r' | awk -F'\t' '$2 == "start" { last = $4 } END { exit last == "8081" ? 0 : 1 }' ||
+    { echo "last start after $1 was not on 8081" >&2; exit 1; }
+}
+
+# Only natively executed code is timed: an emulated x86 exe is checked once,
+# and the x64 exe is timed in its place.
+emulated=
+if [ "$WINDOWS_ARCH" = x86 ] && [ "$X86_HOW" != natively ]; then
+  open_wine_work bench ServiceLauncher standin_service standin_ctl
+  ctl=$WINDOWS_BUILD/tests/standin/standin_ctl.exe log=$WORK/service.log
+  start_wine_server
+  start_standin "$log"
+  wine "$WINDOWS_BUILD/ServiceLauncher.exe" -a
+  check_restarted "the x86 exe's -a"
+  wineserver -k
+  emulated="The x86 exe runs $X86_HOW here: checked once (its -a restarted the stand-in on 8081), not timed."
+  echo "$emulated"
+  use_windows_arch x64
+fi
+
+open_wine_work bench ServiceLauncher noop noop_bare standin_service standin_ctl
+# Both exes are built for their sizes; the chosen one is timed.
+other=$([ "$WINDOWS_ARCH" = x86 ] && echo x64 || echo x86)
+(use_windows_arch "$other" && build_windows ServiceLauncher)
+build=$WINDOWS_BUILD
+work=$WORK
+start_wine_server
+trap 'wineserver -k' EXIT
+
 ctl=$build/tests/standin/standin_ctl.exe
 log=$work/service.log
 start_standin "$log"
@@ -51,13 +77,6 @@ measure() {
   /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null 2>&1
   end=$(date +%s%N)
   echo "$(((end - start) / 1000000)) $(cat "$work/rss")" >>"$out"
-}
-
-# The service must be running again with the port, or the run does not count.
-check_restarted() {
-  [ "$(wine "$ctl" state "$service" | tr -d '\r')" = 4 ] || { echo "service not running after $1" >&2; exit 1; }
-  tail -n 20 "$log" | tr -d '\r' | awk -F'\t' '$2 == "start" { last = $4 } END { exit last == "8081" ? 0 : 1 }' ||
-    { echo "last start after $1 was not on 8081" >&2; exit 1; }
 }
 
 rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
@@ -92,6 +111,8 @@ size=$(stat -c %s "$build/ServiceLauncher.exe")
 verdict() { if [ "$1" = 1 ]; then echo met; else echo MISSED; fi; }
 if [ "$WINDOWS_ARCH" = x86 ]; then
   echo "Timed: the x86 exe, the product as shipped."
+elif [ -n "$emulated" ]; then
+  echo "Timed: the x64 exe, since only natively executed code is timed. $emulated"
 else
   echo "Timed: the x64 exe ($X86_UNAVAILABLE)."
 fi

@@ -13,10 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# The loader itself, not Debian's `wine` wrapper: the wrapper picks the 32-bit
-# loader whenever it is installed, even on a kernel that cannot run it. Wine's
-# own tools (wineboot, reg, winepath) are started through the same loader.
-find_program(WINE_LOADER NAMES ${WINE_LOADER_NAME} HINTS /usr/lib/wine /usr/lib/wine-stable /opt/wine-stable/bin)
+# Wine's own tools (wineboot, reg, winepath) are started through the same loader.
+include(${CMAKE_CURRENT_LIST_DIR}/WineLoader.cmake)
 if(WINE_LOADER)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_LOADER})
 endif()

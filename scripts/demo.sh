@@ -1,26 +1,18 @@
 #!/usr/bin/env bash
-# Builds ServiceLauncher.exe, installs a stand-in "GlyphtagApplyIconService" in
-# a Wine prefix of its own with a configured port of 8081, runs the launcher
-# with -a and then -r, and tells what the service went through.
+# Builds ServiceLauncher.exe (x86, the product, wherever Wine's 32-bit loader
+# runs, natively or emulated; else x64), installs a stand-in
+# "GlyphtagApplyIconService" in a Wine prefix of its own with a configured port
+# of 8081, runs the launcher with -a and then -r, and tells what the service
+# went through.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
-source scripts/windows-build.sh
 source scripts/wine.sh
-choose_windows_arch
-if [ "$WINDOWS_ARCH" = x86 ]; then
-  echo "Running the x86 exe, the product as shipped."
-else
-  echo "Running the x64 exe: $X86_UNAVAILABLE."
-fi
-build_windows ServiceLauncher standin_service standin_ctl
+open_wine_work demo ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
-demo=$PWD/build/demo-$WINDOWS_ARCH
-mkdir -p "$demo"
-use_wine_prefix "$demo/wineprefix"
-keep_wine_running
+demo=$WORK
+start_wine_server
+trap 'wineserver -k' EXIT
 
 service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe

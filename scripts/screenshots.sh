@@ -4,24 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-
-source scripts/windows-build.sh
 source scripts/wine.sh
-choose_windows_arch
-echo "Photographing the $WINDOWS_ARCH exe."
-build_windows ServiceLauncher standin_service standin_ctl
+open_wine_work screenshots ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
-shots=$PWD/build/screenshots-$WINDOWS_ARCH
-mkdir -p "$shots" docs
-use_wine_prefix "$shots/wineprefix"
+shots=$WORK
+mkdir -p docs
 # The close button's glyph comes from Marlett, and the dialogs' text from
 # Tahoma. Debian's fonts-wine puts them in /usr/share/wine/fonts, where this
 # Wine does not look for them (measured: it loads only the prefix's Fonts
 # folder and fontconfig's), so the prefix gets copies.
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
-service=GlyphtagApplyIconService
+service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe
 winlog=$(winepath -w "$shots/service.log")
 
@@ -30,17 +24,38 @@ set_dpi() {
   wineserver -w
 }
 
-# Runs the launcher on a virtual Wine desktop (which draws the window frames
-# that a bare X server would not), photographs the screen after $2 seconds,
-# and crops the picture to the window.
+# Run under xvfb-run with the picture's file in $1 and the program and its
+# arguments after it: starts the program on a virtual Wine desktop (which
+# draws the window frames that a bare X server would not), waits until a
+# dialog is up (the screen shows more than the empty desktop's few colours)
+# and has held still for half a second, photographs the screen and ends the
+# prefix's processes. Gives up after 60 s.
+photograph='
+  picture=$1
+  shift
+  "$WINELOADER" explorer /desktop=shots,900x600 "$@" &
+  previous=
+  for _ in $(seq 120); do
+    sleep 0.5
+    import -window root "$picture"
+    frame=$(md5sum <"$picture")
+    if [ "$(convert "$picture" -format %k info:)" -gt 4 ] && [ "$frame" = "$previous" ]; then
+      wineserver -k
+      exit 0
+    fi
+    previous=$frame
+  done
+  wineserver -k
+  echo "No dialog appeared within 60 s." >&2
+  exit 1'
+
+# Photographs the launcher run with the arguments after $1 into docs/$1.png,
+# cropped to its window.
 shoot() {
-  local name=$1 after=$2
-  shift 2
-  xvfb-run -a -s "-screen 0 900x600x24" bash -c '
-    "$WINELOADER" explorer /desktop=shots,900x600 "$0" "$@" &
-    sleep "'"$after"'"
-    import -window root "'"$shots/$name"'.raw.png"
-    wineserver -k' "$build/ServiceLauncher.exe" "$@"
+  local name=$1
+  shift
+  xvfb-run -a -s "-screen 0 900x600x24" bash -c "$photograph" photograph "$shots/$name.raw.png" \
+    "$build/ServiceLauncher.exe" "$@"
   convert "$shots/$name.raw.png" -fuzz 3% -trim +repage -bordercolor white -border 0 "docs/$name.png"
   echo "docs/$name.png"
 }
@@ -52,10 +67,10 @@ for dpi in 96 144; do
   # A service that dies right after it starts makes -r ask for a port.
   wine "$ctl" remove "$service" >/dev/null 2>&1 || true
   wine "$ctl" install "$service" --log "$winlog" --exit-after 50 >/dev/null
-  shoot "port-prompt$suffix" 6 -r
+  shoot "port-prompt$suffix" -r
 
   # No service at all: 21 polls, then the error box.
   wine "$ctl" remove "$service" >/dev/null
-  shoot "error-box$suffix" 11 -r
+  shoot "error-box$suffix" -r
 done
 set_dpi 96

@@ -2,7 +2,8 @@
 # Builds every tree and runs every test, stage by stage: the unit tests
 # natively, the static checks and sanitizers, the fuzz targets, both Windows
 # builds, the checks of both exes' images, then the Windows-side suites under
-# Wine on a virtual display, for each architecture this machine can run.
+# Wine on a virtual display: x64, and x86 natively or under the emulator
+# scripts/setup.sh registered where the kernel cannot run 32-bit code.
 # Every stage runs even after one fails; the failures are listed at the end.
 #
 #   SERVICELAUNCHER_X64_ONLY=1  take the x64-only path even where x86 runs
@@ -10,6 +11,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh || exit 1
+export SERVICELAUNCHER_SETUP_DONE=1
 source scripts/windows-build.sh
 
 jobs=$(nproc)
@@ -23,9 +25,9 @@ stage() {
   echo "==== $name"
   local start=$SECONDS
   if "$@"; then
-    summary+=("$(printf '  %-44s passed  %4d s' "$name" $((SECONDS - start)))")
+    summary+=("$(printf '  %-60s passed  %4d s' "$name" $((SECONDS - start)))")
   else
-    summary+=("$(printf '  %-44s FAILED  %4d s' "$name" $((SECONDS - start)))")
+    summary+=("$(printf '  %-60s FAILED  %4d s' "$name" $((SECONDS - start)))")
     failed+=("$name")
   fi
 }
@@ -56,11 +58,11 @@ stage "Windows x64 build" windows_build x64
 stage "exe images, x86 and x64 (native)" images
 stage "Wine: unit and end-to-end tests, x64" wine_suite x64
 if wine_runs_x86; then
-  stage "Wine: unit and end-to-end tests, x86" wine_suite x86
+  stage "Wine: unit and end-to-end tests, x86 ($X86_HOW)" wine_suite x86
 else
   echo
   echo "==== Wine tests, x86: not run, $X86_UNAVAILABLE; the x64 suite above is the proof."
-  summary+=("$(printf '  %-44s not run: %s' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
+  summary+=("$(printf '  %-60s not run: %s' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
 fi
 
 echo

@@ -1,9 +1,42 @@
-# Sourced by the scripts that run Windows programs outside ctest, after
-# choose_windows_arch (scripts/windows-build.sh) has set WINELOADER. Wine and
-# its tools all start through that loader.
+# Sourced by the scripts that run the launcher outside ctest (the demo, the
+# screenshots, the benchmark). Wine and its tools all start through the loader
+# of the chosen architecture (WINELOADER, set by use_windows_arch).
+
+source scripts/windows-build.sh
 
 wine() { "$WINELOADER" "$@"; }
 winepath() { "$WINELOADER" winepath "$@"; }
+
+# The opening these scripts share: the machine set up, the architecture chosen
+# and said (unless the caller chose one with use_windows_arch), the targets $2... built,
+# and a Wine prefix of their own made in build/$1-<arch>, which WORK names.
+# The caller ends the prefix's processes when it is done: with `wineserver -k`,
+# or `trap 'wineserver -k' EXIT` after start_wine_server.
+open_wine_work() {
+  local name=$1
+  shift
+  bash scripts/setup.sh
+  export SERVICELAUNCHER_SETUP_DONE=1
+  [ -n "${WINDOWS_ARCH:-}" ] || choose_windows_arch
+  describe_windows_arch
+  echo "Building the Windows $WINDOWS_ARCH targets: $*"
+  build_windows "$@"
+  WORK=$PWD/build/$name-$WINDOWS_ARCH
+  mkdir -p "$WORK"
+  use_wine_prefix "$WORK/wineprefix"
+}
+
+# Says which exe runs, and how.
+describe_windows_arch() {
+  if [ "$WINDOWS_ARCH" = x64 ]; then
+    echo "Running the x64 exe${X86_UNAVAILABLE:+: $X86_UNAVAILABLE}."
+  elif [ "${X86_HOW:-}" = natively ]; then
+    echo "Running the x86 exe, the product as shipped."
+  else
+    echo "Running the x86 exe, the product as shipped, emulated: this machine cannot run 32-bit code, so Wine's" \
+      "32-bit loader runs $X86_HOW (about 0.3 s more for each process)."
+  fi
+}
 
 # Selects the Wine prefix in folder $1, making it on first use.
 use_wine_prefix() {
@@ -40,8 +73,7 @@ start_standin() {
 
 # Wine ends its session, services included, once no program of the prefix
 # runs; a persistent server keeps a service alive between our commands.
-keep_wine_running() {
+start_wine_server() {
   wineserver -k 2>/dev/null || true
   wineserver -p
-  trap 'wineserver -k' EXIT
 }
