@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <future>
 #include <iostream>
-#include <latch>
 #include <string>
 #include <utility>
 
+#include "platform/win32/UniqueAny.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
@@ -69,14 +69,22 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
     options = WithOurAppData(std::move(options));
   }
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
-  std::latch allReady(static_cast<std::ptrdiff_t>(runs.size()));
+  // The runs wait on one manual-reset event, set once all are under way (or
+  // given up on after a minute, should starting a thread fail). Not std::latch:
+  // without a futex, libstdc++ 12's atomic wait can miss its wake-up, and a
+  // run that never starts hangs the suite (seen under qemu).
+  const UniqueAny<HANDLE, CloseHandle> go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!go) {
+    throw StandInError("CreateEventW", GetLastError());
+  }
   std::vector<std::future<LauncherRun>> running;
   for (const LaunchOptions& options : runs) {
-    running.push_back(std::async(std::launch::async, [&allReady, &options] {
-      allReady.arrive_and_wait();
+    running.push_back(std::async(std::launch::async, [&go, &options] {
+      WaitForSingleObject(go.get(), 60'000);
       return RunLauncher(options);
     }));
   }
+  SetEvent(go.get());
   std::vector<LauncherRun> results;
   for (std::future<LauncherRun>& run : running) {
     results.push_back(run.get());
