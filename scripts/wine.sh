@@ -34,7 +34,7 @@ describe_windows_arch() {
     echo "Running the x86 exe, the product as shipped."
   else
     echo "Running the x86 exe, the product as shipped, emulated: this machine cannot run 32-bit code, so Wine's" \
-      "32-bit loader runs $X86_HOW (about 0.3 s more for each process)."
+      "32-bit loader runs $X86_HOW, slower than natively."
   fi
 }
 
