@@ -56,14 +56,14 @@ struct Node {
   Node result;
   result.IsText = Read(node, start + 4, 2) == TextValue;
   std::size_t at = start + 6;
-  for (char16_t unit; (unit = static_cast<char16_t>(Read(node, at, 2))) != u'\0'; at += 2) {
+  for (char16_t unit = 0; (unit = static_cast<char16_t>(Read(node, at, 2))) != u'\0'; at += 2) {
     result.Key.push_back(unit);
   }
   at = Align4(at + 2);
   // A text value's length counts UTF-16 units, a binary one's bytes. Resource
   // compilers disagree on whether a text's length is in units or bytes, so a
   // text is read up to its NUL within the node; a binary value must fit.
-  const std::size_t valueSize = Read(node, start + 2, 2) * (result.IsText ? 2u : 1u);
+  const std::size_t valueSize = std::size_t{Read(node, start + 2, 2)} * (result.IsText ? 2u : 1u);
   if (valueSize > 0) {
     if (at > node.size() || (!result.IsText && valueSize > node.size() - at)) {
       throw std::runtime_error("version resource value outside its node");

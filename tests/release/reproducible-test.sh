@@ -25,7 +25,8 @@ for copy in "${copies[@]}"; do
 done
 
 a=${copies[0]}/dist b=${copies[1]}/dist
-folder=$(cd "$a" && ls -d ServiceLauncher-*/ | sed 's|/$||')
+folders=("$a"/ServiceLauncher-*/)
+folder=$(basename "${folders[0]}")
 echo
 echo "SHA256SUMS of both copies, file by file:"
 paste "$a/$folder/SHA256SUMS" "$b/$folder/SHA256SUMS" |

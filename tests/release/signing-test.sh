@@ -12,7 +12,7 @@
 # Every check runs; any failure fails the test. The certificate, its key and
 # its password live in a private temporary folder, deleted on exit.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 
 source scripts/wine.sh
 bash scripts/setup.sh || exit 1
@@ -60,7 +60,8 @@ dist=$work/dist
 SERVICELAUNCHER_DIST_DIR=$dist bash scripts/release.sh | sed 's/^/   /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "The signed release failed." >&2; exit 1; }
 unset SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX
-folder=$(ls -d "$dist"/ServiceLauncher-*/ | sed 's|/$||')
+folders=("$dist"/ServiceLauncher-*/)
+folder=${folders[0]%/}
 
 # A copy of exe $1 as $2 with one byte of its code section inverted.
 tamper() {
@@ -69,7 +70,7 @@ tamper() {
   offset=$((16#$offset + 4096))
   cp "$1" "$2"
   byte=$(od -An -tu1 -j "$offset" -N1 "$2" | tr -d ' ')
-  printf "$(printf '\\%03o' $((byte ^ 0xFF)))" | dd of="$2" bs=1 seek="$offset" conv=notrunc status=none
+  printf '%b' "\\$(printf '%03o' $((byte ^ 0xFF)))" | dd of="$2" bs=1 seek="$offset" conv=notrunc status=none
   ! cmp -s "$1" "$2"
 }
 
