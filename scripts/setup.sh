@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on a fresh Debian 12 machine:
 # CMake and GoogleTest, the i686 and x86-64 mingw-w64 toolchains, 32- and
-# 64-bit Wine with its fonts, Xvfb and clang's sanitizer and fuzzer runtime.
+# 64-bit Wine with its fonts, Xvfb, clang's sanitizer and fuzzer runtime, and
+# what a release is signed and zipped with (osslsigncode, zip).
 # Then makes sure Wine's 32-bit loader runs, so that the x86 exe (the product)
 # can be tested: where the kernel cannot execute 32-bit x86 code, it installs
 # qemu's user-mode emulator from bookworm-backports (that one package only)
@@ -19,7 +20,7 @@ source scripts/windows-build.sh
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy valgrind googletest
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine xvfb xauth imagemagick time
+  wine wine32:i386 wine64 fonts-wine xvfb xauth imagemagick time osslsigncode zip openssl
 )
 
 as_root=()

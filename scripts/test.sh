@@ -3,7 +3,8 @@
 # natively, the static checks and sanitizers, the fuzz targets, both Windows
 # builds, the checks of both exes' images, then the Windows-side suites under
 # Wine on a virtual display: x64, and x86 natively or under the emulator
-# scripts/setup.sh registered where the kernel cannot run 32-bit code.
+# scripts/setup.sh registered where the kernel cannot run 32-bit code; last,
+# the release: built twice in two folders to the same bytes, and signed.
 # Every stage runs even after one fails; the failures are listed at the end.
 #
 #   SERVICELAUNCHER_X64_ONLY=1  take the x64-only path even where x86 runs
@@ -64,6 +65,8 @@ else
   echo "==== Wine tests, x86: not run, $X86_UNAVAILABLE; the x64 suite above is the proof."
   summary+=("$(printf '  %-60s not run: %s' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
 fi
+stage "release: the same bytes from two folders" bash tests/release/reproducible-test.sh
+stage "release: signed exes verify, unsign to the build, run" xvfb-run -a bash tests/release/signing-test.sh
 
 echo
 echo "==== test.sh summary"

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/image/PeImage.h"
+#include "tests/image/VersionResource.h"
 
 namespace {
 
@@ -161,13 +162,19 @@ TEST_P(ExecutableImage, ImportsSystemDllsOnly) {
   }
 }
 
-TEST_P(ExecutableImage, CarriesVersionInformation) {
-  const auto version = Image().Resource(RtVersion, 1);
-  ASSERT_TRUE(version.has_value());
-  // VS_VERSIONINFO's key, in UTF-16 after the three header words.
-  const std::u16string key = u"VS_VERSION_INFO";
-  ASSERT_GE(version->size(), 6 + key.size() * 2);
-  EXPECT_EQ(std::memcmp(version->data() + 6, key.data(), key.size() * 2), 0);
+// The version is set once, in CMakeLists.txt, which hands it to this test too.
+TEST_P(ExecutableImage, CarriesTheProjectVersion) {
+  const auto resource = Image().Resource(RtVersion, 1);
+  ASSERT_TRUE(resource.has_value()) << "no RT_VERSION resource 1";
+  VersionResource version = ReadVersionResource(*resource);
+  const std::string expected = SERVICELAUNCHER_FILE_VERSION;
+  const std::u16string expectedText(expected.begin(), expected.end());
+
+  EXPECT_EQ(version.FileVersion, expected);
+  EXPECT_EQ(version.ProductVersion, expected);
+  EXPECT_EQ(version.Strings[u"FileVersion"], expectedText);
+  EXPECT_EQ(version.Strings[u"ProductVersion"], expectedText);
+  EXPECT_EQ(version.Strings[u"OriginalFilename"], u"ServiceLauncher.exe");
 }
 
 // Event Viewer formats the launcher's events with message 1 of the exe's
@@ -179,11 +186,12 @@ TEST_P(ExecutableImage, CarriesTheEventMessageTable) {
   EXPECT_EQ(MessageText(*table, 2), std::nullopt);
 }
 
-TEST_P(ExecutableImage, ManifestNamesItsArchitecture) {
+TEST_P(ExecutableImage, ManifestNamesItsArchitectureAndVersion) {
   const auto identities = Manifest("assemblyIdentity");
   ASSERT_FALSE(identities.empty());
   // The first identity is the program's own; the others are its dependencies.
   EXPECT_EQ(identities.front().Attributes.at("processorArchitecture"), Is64Bit() ? "amd64" : "x86");
+  EXPECT_EQ(identities.front().Attributes.at("version"), SERVICELAUNCHER_FILE_VERSION);
 }
 
 TEST_P(ExecutableImage, ManifestAlwaysAsksForElevation) {
@@ -242,6 +250,22 @@ TEST(PeImageReader, RefusesWhatIsNotAnImage) {
       {}, {'M'}, {'Z', 'M', 0, 0}, peOutsideTheFile, std::vector<std::uint8_t>(4096, 0)};
   for (const auto& bytes : cases) {
     EXPECT_THROW(PeImage{bytes}, std::runtime_error) << bytes.size() << " bytes";
+  }
+}
+
+// A version resource whose lengths point past its end is refused, and one
+// without the fixed part is not taken for a version.
+TEST(VersionResourceReader, RefusesWhatIsNotAVersionResource) {
+  using namespace std::string_view_literals;
+  const std::vector<std::string_view> cases = {
+      ""sv,
+      "\x06\x00"sv,                                          // cut inside the header
+      "\xFF\x00\x00\x00\x00\x00V\x00S\x00\x00\x00"sv,        // longer than the data
+      "\x0C\x00\x00\x00\x00\x00V\x00\x00\x00\x00\x00"sv,     // another key, no value
+      "\x0C\x00\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00"sv,  // value longer than the node
+  };
+  for (const std::string_view data : cases) {
+    EXPECT_THROW(static_cast<void>(ReadVersionResource(data)), std::runtime_error) << data.size() << " bytes";
   }
 }
 

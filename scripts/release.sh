@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds both exes in Release from scratch and writes what an installer author
+# ships: dist/ServiceLauncher-<version>/ with x86/ and x64/ServiceLauncher.exe,
+# INSTALLING.txt, SHA256SUMS, and the same folder as a zip beside it. The
+# version is the one in CMakeLists.txt's project(). Both exes and the zip are
+# the same bytes for the same commit, whoever builds it, wherever, whenever.
+#
+#   SERVICELAUNCHER_SIGN_PFX       a PKCS#12 file: sign both exes (Authenticode, SHA-256)
+#   SERVICELAUNCHER_SIGN_PASSWORD  its password (read from the environment only)
+#   SERVICELAUNCHER_TIMESTAMP_URL  an RFC 3161 time-stamp server for the signatures
+#   SERVICELAUNCHER_DIST_DIR       where to write instead of dist/
+#   SOURCE_DATE_EPOCH              the time stamped on the zip's files; by default
+#                                  the commit's time (needed outside a git clone)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+export SERVICELAUNCHER_SETUP_DONE=1
+
+version=$(sed -n 's/^project(ServiceLauncher VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "release.sh: no project(ServiceLauncher VERSION ...) in CMakeLists.txt" >&2; exit 1; }
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+    { echo "release.sh: not a git clone; set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
+dist=${SERVICELAUNCHER_DIST_DIR:-dist}
+name=ServiceLauncher-$version
+folder=$dist/$name
+
+# The password goes to osslsigncode through a file only this user can read,
+# never through a command line, and is deleted on any exit.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+steps=6
+[ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ] && steps=7
+step_number=0
+# Runs one step, saying what it does; its own output is shown only when it fails.
+step() {
+  local title=$1 start=$SECONDS
+  shift
+  step_number=$((step_number + 1))
+  printf '[%d/%d] %s ... ' "$step_number" "$steps" "$title"
+  if "$@" >"$work/log" 2>&1; then
+    echo "done ($((SECONDS - start)) s)"
+  else
+    echo "FAILED"
+    cat "$work/log" >&2
+    echo "release.sh: $title failed." >&2
+    exit 1
+  fi
+}
+
+# Configures and builds one architecture in build/release-<arch>, deleted first
+# so that nothing of an earlier build can reach the release.
+build_exe() {
+  rm -rf "build/release-$1"
+  cmake --preset "release-$1" && cmake --build --preset "release-$1" -j "$(nproc)"
+}
+
+# Signs the built exes into the folder. SHA256SUMS.unsigned keeps their
+# hashes as built, which is what removing the signature gives back, so that
+# anyone can compare a signed exe with a build of their own.
+sign_exes() {
+  if [ -z "${SERVICELAUNCHER_SIGN_PASSWORD+set}" ]; then
+    echo "SERVICELAUNCHER_SIGN_PFX is set but SERVICELAUNCHER_SIGN_PASSWORD is not"
+    return 1
+  fi
+  local timestamp=() arch
+  (cd "$folder" && sha256sum x64/ServiceLauncher.exe x86/ServiceLauncher.exe >SHA256SUMS.unsigned)
+  [ -n "${SERVICELAUNCHER_TIMESTAMP_URL:-}" ] && timestamp=(-ts "$SERVICELAUNCHER_TIMESTAMP_URL")
+  (umask 077 && printf '%s' "$SERVICELAUNCHER_SIGN_PASSWORD" >"$work/password")
+  for arch in x86 x64; do
+    rm -f "$folder/$arch/ServiceLauncher.exe"
+    osslsigncode sign -pkcs12 "$SERVICELAUNCHER_SIGN_PFX" -readpass "$work/password" -h sha256 \
+      -n ServiceLauncher "${timestamp[@]}" -in "build/release-$arch/ServiceLauncher.exe" \
+      -out "$folder/$arch/ServiceLauncher.exe" || { rm -f "$work/password"; return 1; }
+    chmod 644 "$folder/$arch/ServiceLauncher.exe"
+  done
+  rm -f "$work/password"
+}
+
+assemble() {
+  rm -rf "$folder" "$dist/$name.zip"
+  mkdir -p "$folder/x86" "$folder/x64"
+  cp "build/release-x86/ServiceLauncher.exe" "$folder/x86/"
+  cp "build/release-x64/ServiceLauncher.exe" "$folder/x64/"
+  # CR LF: the notes are read on Windows.
+  sed "s/@VERSION@/$version/; s/\$/\r/" docs/installer-notes.txt >"$folder/INSTALLING.txt"
+}
+
+sum_shipped() {
+  (cd "$folder" && sha256sum INSTALLING.txt x64/ServiceLauncher.exe x86/ServiceLauncher.exe >SHA256SUMS)
+}
+
+# The same bytes on every run: files in a fixed order, all stamped with the
+# commit's time in UTC, fixed permissions, no extra fields (owner, access times).
+zip_folder() {
+  local base
+  base=$(cd "$dist" && pwd)
+  chmod 755 "$folder" "$folder/x86" "$folder/x64"
+  find "$folder" -type f -exec chmod 644 {} +
+  find "$folder" -exec env TZ=UTC touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  (cd "$dist" && find "$name" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -D "$base/$name.zip" -@)
+}
+
+check_sums() {
+  (cd "$folder" && sha256sum --quiet -c SHA256SUMS)
+}
+
+echo "ServiceLauncher $version, from $(git describe --always --dirty 2>/dev/null || echo "a tree outside git")"
+if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
+  echo "Note: the tree has changes not committed; this release is not that of any commit."
+fi
+step "Building the x86 exe (build/release-x86)" build_exe x86
+step "Building the x64 exe (build/release-x64)" build_exe x64
+step "Assembling $folder" assemble
+if [ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ]; then
+  step "Signing both exes (Authenticode, SHA-256${SERVICELAUNCHER_TIMESTAMP_URL:+, RFC 3161 time stamp})" sign_exes
+else
+  echo "Not signed: set SERVICELAUNCHER_SIGN_PFX and SERVICELAUNCHER_SIGN_PASSWORD to sign."
+fi
+step "Writing SHA256SUMS" sum_shipped
+step "Zipping $dist/$name.zip" zip_folder
+step "Checking SHA256SUMS" check_sums
+echo
+cat "$folder/SHA256SUMS"
+(cd "$dist" && sha256sum "$name.zip")

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Proves that a release is the same bytes wherever and whenever it is built:
+# copies this tree into two folders whose paths differ in length, runs
+# scripts/release.sh in each, one after the other, and compares SHA256SUMS
+# (both exes and the notes) and the zips. Fails on any difference.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+bash scripts/setup.sh
+export SERVICELAUNCHER_SETUP_DONE=1
+# Both copies stamp the zip with the same time, the commit's, as two clones would.
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+copies=("$work/a" "$work/a-second-copy-with-a-longer-path")
+
+for copy in "${copies[@]}"; do
+  mkdir -p "$copy"
+  # What a clone of this commit holds, plus any change not yet committed.
+  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
+  echo "== scripts/release.sh in a copy at ${copy#"$work"/}"
+  (cd "$copy" && bash scripts/release.sh) | sed 's/^/   /'
+done
+
+a=${copies[0]}/dist b=${copies[1]}/dist
+folders=("$a"/ServiceLauncher-*/)
+folder=$(basename "${folders[0]}")
+echo
+echo "SHA256SUMS of both copies, file by file:"
+paste "$a/$folder/SHA256SUMS" "$b/$folder/SHA256SUMS" |
+  awk '{ printf "  %-24s a %s\n  %-24s b %s\n", $2, $1, "", $3 }'
+failed=0
+if cmp -s "$a/$folder/SHA256SUMS" "$b/$folder/SHA256SUMS"; then
+  echo "The exes and notes are byte-identical."
+else
+  diff "$a/$folder/SHA256SUMS" "$b/$folder/SHA256SUMS" >&2 || true
+  echo "FAILED: the two builds differ." >&2
+  failed=1
+fi
+if cmp -s "$a/$folder.zip" "$b/$folder.zip"; then
+  echo "The zips are byte-identical: $(sha256sum <"$a/$folder.zip" | cut -d' ' -f1)"
+else
+  echo "FAILED: the two zips differ." >&2
+  failed=1
+fi
+exit "$failed"

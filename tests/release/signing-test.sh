@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Proves that a signed release is still the product, and still the source's:
+# makes a throwaway self-signed code-signing certificate, has
+# scripts/release.sh sign both exes with it (into a folder of its own, not
+# dist/), then checks for each exe that
+#   - osslsigncode verify accepts it against that certificate, and rejects it
+#     against another one and once one byte of its code is changed;
+#   - removing the signature gives back the unsigned release exe, byte for byte;
+#   - the image checks pass on it;
+#   - under Wine, its -a restarts the stand-in service on the configured port
+#     (x64, and x86 where Wine's 32-bit loader runs).
+# Every check runs; any failure fails the test. The certificate, its key and
+# its password live in a private temporary folder, deleted on exit.
+set -uo pipefail
+cd "$(dirname "$0")/../.." || exit 1
+
+source scripts/wine.sh
+bash scripts/setup.sh || exit 1
+export SERVICELAUNCHER_SETUP_DONE=1
+
+work=$(mktemp -d)
+wine_server=
+cleanup() {
+  [ -z "$wine_server" ] || wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+# check <what> <command...>: runs the command, says ok or FAILED with its output.
+check() {
+  local what=$1
+  shift
+  if "$@" >"$work/check.log" 2>&1; then
+    echo "  ok: $what"
+  else
+    echo "  FAILED: $what" >&2
+    sed 's/^/    /' "$work/check.log" >&2
+    failures=$((failures + 1))
+  fi
+}
+# For the checks that must be refused.
+refused() { ! "$@"; }
+
+# A self-signed certificate for code signing, and a stranger's to be refused.
+make_certificate() {
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$2" -keyout "$work/$1.key" -out "$work/$1.pem" \
+    -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+}
+echo "== A throwaway code-signing certificate"
+(umask 077 && make_certificate signer "ServiceLauncher test signer" && make_certificate stranger "Someone else") ||
+  { echo "openssl could not make the certificates" >&2; exit 1; }
+SERVICELAUNCHER_SIGN_PASSWORD=$(openssl rand -hex 16)
+export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$work/signer.p12
+(umask 077 && openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$SERVICELAUNCHER_SIGN_PFX" \
+  -passout env:SERVICELAUNCHER_SIGN_PASSWORD) || { echo "openssl could not make the PKCS#12 file" >&2; exit 1; }
+
+echo "== scripts/release.sh, signing"
+dist=$work/dist
+SERVICELAUNCHER_DIST_DIR=$dist bash scripts/release.sh | sed 's/^/   /'
+[ "${PIPESTATUS[0]}" -eq 0 ] || { echo "The signed release failed." >&2; exit 1; }
+unset SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX
+folders=("$dist"/ServiceLauncher-*/)
+folder=${folders[0]%/}
+
+# A copy of exe $1 as $2 with one byte of its code section inverted.
+tamper() {
+  local offset byte
+  offset=$(x86_64-w64-mingw32-objdump -h "$1" | awk '$2 == ".text" { print $6 }')
+  offset=$((16#$offset + 4096))
+  cp "$1" "$2"
+  byte=$(od -An -tu1 -j "$offset" -N1 "$2" | tr -d ' ')
+  printf '%b' "\\$(printf '%03o' $((byte ^ 0xFF)))" | dd of="$2" bs=1 seek="$offset" conv=notrunc status=none
+  ! cmp -s "$1" "$2"
+}
+
+# The bytes are those of the unsigned build, and of what SHA256SUMS.unsigned lists.
+same_as_unsigned() {
+  cmp "$1" "build/release-$2/ServiceLauncher.exe" &&
+    grep -qx "$(sha256sum <"$1" | cut -d' ' -f1)  $2/ServiceLauncher.exe" "$folder/SHA256SUMS.unsigned"
+}
+
+# osslsigncode accepts exe $1 against the signing certificate, signed with a SHA-256 digest.
+verified_sha256() {
+  osslsigncode verify -in "$1" -CAfile "$work/signer.pem" >"$work/verify.log" || { cat "$work/verify.log"; return 1; }
+  cat "$work/verify.log"
+  grep -q '^Message digest algorithm *: SHA256' "$work/verify.log" && grep -qx 'Signature verification: ok' "$work/verify.log"
+}
+
+for arch in x86 x64; do
+  signed=$folder/$arch/ServiceLauncher.exe
+  echo "== The signed $arch exe"
+  check "osslsigncode verify accepts it against the signing certificate, SHA-256" \
+    verified_sha256 "$signed"
+  check "osslsigncode verify refuses it against another certificate" \
+    refused osslsigncode verify -in "$signed" -CAfile "$work/stranger.pem"
+  check "a copy with one byte of code changed" tamper "$signed" "$work/tampered-$arch.exe"
+  check "osslsigncode verify refuses that copy" \
+    refused osslsigncode verify -in "$work/tampered-$arch.exe" -CAfile "$work/signer.pem"
+  check "osslsigncode remove-signature" \
+    osslsigncode remove-signature -in "$signed" -out "$work/removed-$arch.exe"
+  check "without its signature it is the unsigned release exe, byte for byte" \
+    same_as_unsigned "$work/removed-$arch.exe" "$arch"
+done
+check "SHA256SUMS lists the signed exes" bash -c "cd '$folder' && sha256sum -c SHA256SUMS"
+
+echo "== The image checks on the signed exes"
+images() {
+  cmake --preset native >/dev/null && cmake --build --preset native -j "$(nproc)" --target image_tests >/dev/null &&
+    build/native/tests/image/image_tests --gtest_brief=1 \
+      --exe=x86:"$folder/x86/ServiceLauncher.exe" --exe=x64:"$folder/x64/ServiceLauncher.exe"
+}
+check "image_tests, x86 and x64" images
+
+# The signed exe's -a restarts the stand-in: it was asked to stop, and its
+# last start since the run was on the configured port, 8081; it runs.
+restarts_standin() {
+  local log=$WORK/service.log ctl=$WINDOWS_BUILD/tests/standin/standin_ctl.exe from
+  start_standin "$log" || return 1
+  from=$(($(wc -l <"$log") + 1))
+  timeout 120 "$WINELOADER" "$folder/$WINDOWS_ARCH/ServiceLauncher.exe" -a || return 1
+  echo "service state: $(wine "$ctl" state "$standin_service" | tr -d '\r')"
+  echo "service log since the run:"
+  tail -n +"$from" "$log" | tr -d '\r'
+  [ "$(wine "$ctl" state "$standin_service" | tr -d '\r')" = 4 ] &&
+    tail -n +"$from" "$log" | tr -d '\r' |
+    awk -F'\t' '$2 == "control" && $3 == 1 { stop = 1 } $2 == "start" { last = $4 } END { exit stop && last == "8081" ? 0 : 1 }'
+}
+
+wine_archs=(x64)
+if wine_runs_x86; then
+  wine_archs=(x86 x64)
+else
+  echo "== Wine, x86: not run, $X86_UNAVAILABLE; the x64 run stands as the proof."
+fi
+for arch in "${wine_archs[@]}"; do
+  echo "== Wine: the signed $arch exe restarts the stand-in service"
+  use_windows_arch "$arch"
+  if ! open_wine_work signing standin_service standin_ctl; then
+    check "building the stand-in and making a Wine prefix" false
+    continue
+  fi
+  start_wine_server
+  wine_server=1
+  check "-a restarts the stand-in on 8081 ($arch)" restarts_standin
+  wineserver -k 2>/dev/null || true
+  wine_server=
+done
+
+echo
+if [ "$failures" -ne 0 ]; then
+  echo "signing-test.sh: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "signing-test.sh: every check passed"
