@@ -6,6 +6,8 @@
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 // The system's description of an error code, as FormatMessageW gives it.
@@ -24,3 +26,5 @@ void RaiseLastOSError() {
   const DWORD errorCode = GetLastError();
   throw EOSError(errorCode, SystemErrorText(errorCode));
 }
+
+}  // namespace servicelauncher

@@ -8,6 +8,8 @@
 #include <memory>
 #include <type_traits>
 
+namespace servicelauncher {
+
 template <auto Close>
 struct CloseWith {
   template <class Handle>
@@ -18,3 +20,5 @@ struct CloseWith {
 
 template <class Handle, auto Close>
 using UniqueAny = std::unique_ptr<std::remove_pointer_t<Handle>, CloseWith<Close>>;
+
+}  // namespace servicelauncher

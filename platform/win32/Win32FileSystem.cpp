@@ -2,6 +2,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 std::optional<std::uint32_t> Win32FileSystem::Attributes(std::wstring_view path) {
   const DWORD attributes = GetFileAttributesW(std::wstring(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -22,3 +24,5 @@ bool Win32FileSystem::CanOpenFolder(std::wstring_view path) {
 bool Win32FileSystem::MakeFolder(std::wstring_view path) {
   return CreateDirectoryW(std::wstring(path).c_str(), nullptr) != FALSE;
 }
+
+}  // namespace servicelauncher

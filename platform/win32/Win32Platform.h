@@ -12,6 +12,8 @@
 #include "platform/UserInterface.h"
 #include "platform/WindowStation.h"
 
+namespace servicelauncher {
+
 class Win32ServiceApi final : public IServiceApi {
  public:
   [[nodiscard]] ScHandle OpenManager(std::wstring_view machineName, std::uint32_t access) override;
@@ -89,3 +91,5 @@ class Win32MutexApi final : public IMutexApi {
  protected:
   void Close(MutexHandle::Raw mutex) noexcept override;
 };
+
+}  // namespace servicelauncher

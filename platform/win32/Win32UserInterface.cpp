@@ -6,6 +6,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr WORD PromptLabelId = 100;
@@ -175,3 +177,5 @@ void Win32UserInterface::ProcessMessages() {
     DispatchMessageW(&message);
   }
 }
+
+}  // namespace servicelauncher

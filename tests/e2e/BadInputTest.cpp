@@ -14,6 +14,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -233,3 +235,5 @@ TEST_F(BadInputTest, AppDataThatIsAFileIsNoErrorAndTheFileIsUntouched) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -10,6 +10,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr DWORD ServiceTimeoutMs = 15000;
@@ -123,3 +125,5 @@ std::optional<StandInEvent> CleanMachineFixture::FirstEvent(std::string_view kin
   }
   return std::nullopt;
 }
+
+}  // namespace servicelauncher

@@ -15,6 +15,8 @@
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInLog.h"
 
+namespace servicelauncher {
+
 inline constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
 
 // Ticks of different processes and sleeps may disagree by this much: the
@@ -59,3 +61,5 @@ class CleanMachineFixture : public testing::Test {
   ScratchFolder Scratch_;
   std::size_t EventsBeforeRun_ = 0;
 };
+
+}  // namespace servicelauncher

@@ -11,6 +11,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -158,3 +160,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadValueCase>& test) { return test.param.Name; });
 
 }  // namespace
+
+}  // namespace servicelauncher

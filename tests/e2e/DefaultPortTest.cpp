@@ -10,6 +10,8 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -136,3 +138,5 @@ TEST_F(DefaultPortTest, ServiceThatFailsToStart) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

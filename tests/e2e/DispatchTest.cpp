@@ -10,6 +10,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -128,3 +130,5 @@ INSTANTIATE_TEST_SUITE_P(Switches, NotASwitchCases,
                          [](const testing::TestParamInfo<NotASwitchCase>& test) { return test.param.Name; });
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -8,6 +8,8 @@
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 class HiddenDesktop {
  public:
   // Throws StandInError when the station or its desktop cannot be made.
@@ -25,3 +27,5 @@ class HiddenDesktop {
   UniqueAny<HDESK, CloseDesktop> Desktop_;
   std::wstring Name_;
 };
+
+}  // namespace servicelauncher

@@ -13,6 +13,8 @@
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr wchar_t PromptCaption[] = L"Failure connect to service";
@@ -440,3 +442,5 @@ std::wstring ExpectedOsErrorText(std::uint32_t errorCode) {
   }
   return L"System Error.  Code: " + std::to_wstring(errorCode) + L".\r\n" + system + L".";
 }
+
+}  // namespace servicelauncher

@@ -9,6 +9,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -44,3 +46,5 @@ TEST_F(OverlapTest, ThreeRunsStartedTogetherEachRestartTheServiceInTurn) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr wchar_t ProductKeyPath[] = L"Software\\Norvane\\Glyphtag.NET";
@@ -49,3 +51,5 @@ std::vector<std::uint8_t> RegSzBytes(std::wstring_view text) {
   }
   return data;
 }
+
+}  // namespace servicelauncher

@@ -8,6 +8,8 @@
 #include "platform/win32/ModuleFileName.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 std::wstring Launcher;
@@ -136,3 +138,5 @@ ScratchFolder::~ScratchFolder() {
     RemoveTree(Path_);
   }
 }
+
+}  // namespace servicelauncher

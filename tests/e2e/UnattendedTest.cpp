@@ -14,6 +14,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -80,3 +82,5 @@ TEST_F(UnattendedTest, UnreadablePortGoesToRedirectedStandardErrorAndTheServiceI
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -9,6 +9,8 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -96,3 +98,5 @@ TEST_F(UserDataFolderTest, FileInTheWayIsNoErrorAndTheSequenceStillRuns) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

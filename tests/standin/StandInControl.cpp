@@ -5,6 +5,8 @@
 
 #include "platform/win32/UniqueAny.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr DWORD PollMs = 50;
@@ -196,3 +198,5 @@ void RemoveStandIn(std::wstring_view name, DWORD timeoutMs) {
     Sleep(PollMs);
   }
 }
+
+}  // namespace servicelauncher

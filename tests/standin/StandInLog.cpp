@@ -5,6 +5,8 @@
 
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 struct HandleCloser {
@@ -70,3 +72,5 @@ std::vector<StandInEvent> ReadStandInLog(const std::wstring& path) {
   }
   return events;
 }
+
+}  // namespace servicelauncher

@@ -46,6 +46,8 @@
 #include "platform/win32/WinApi.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 struct TBehaviour {
@@ -220,7 +222,7 @@ void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int Main(int argc, wchar_t** argv) {
   auto behaviour = ParseCommandLine(argc, argv);
   if (!behaviour) {
     std::fputws(Usage, stderr);
@@ -239,3 +241,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   return 0;
 }
+
+}  // namespace servicelauncher
+
+int wmain(int argc, wchar_t** argv) { return servicelauncher::Main(argc, argv); }
