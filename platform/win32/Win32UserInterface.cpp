@@ -124,8 +124,6 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
-
 // The system's message font and its size in points at the current DPI.
 [[nodiscard]] std::pair<LOGFONTW, int> MessageFont() {
   NONCLIENTMETRICSW metrics{};
@@ -135,7 +133,7 @@ void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
     lstrcpynW(fallback.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
     return {fallback, 8};
   }
-  const UniqueAny<HDC, ReleaseScreenDc> screen(GetDC(nullptr));
+  const UniqueScreenDc screen(GetDC(nullptr));
   const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
   const LONG height = metrics.lfMessageFont.lfHeight;
   const int points = MulDiv(height < 0 ? -height : height, 72, dpi);

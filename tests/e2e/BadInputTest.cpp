@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
@@ -35,14 +36,13 @@ void ExpectEndedWell(const LauncherRun& run) {
 }
 
 [[nodiscard]] std::string ReadTextFile(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const UniqueHFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) {
     return {};
   }
   std::string content(4096, '\0');
   DWORD read = 0;
-  ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
-  CloseHandle(file);
+  ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
   content.resize(read);
   return content;
 }

@@ -23,8 +23,8 @@ class HiddenDesktop {
 
  private:
   // Declared in this order so that the desktop closes before its station.
-  UniqueAny<HWINSTA, CloseWindowStation> Station_;
-  UniqueAny<HDESK, CloseDesktop> Desktop_;
+  UniqueHWinSta Station_;
+  UniqueHDesk Desktop_;
   std::wstring Name_;
 };
 

@@ -11,9 +11,6 @@ namespace {
 
 constexpr DWORD PollMs = 50;
 
-using UniqueScHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
-using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
-
 [[nodiscard]] std::string Narrow(std::wstring_view text) {
   std::string narrow;
   for (const wchar_t ch : text) {

@@ -43,6 +43,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 #include "tests/standin/StandInControl.h"
 
@@ -93,13 +94,14 @@ void AppendLog(std::string_view kind, const std::vector<std::wstring>& fields) {
   }
   line += "\r\n";
   EnterCriticalSection(&Lock);
-  const HANDLE file =
-      CreateFileW(Behaviour.LogPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
+  {
+    const UniqueHFile file(CreateFileW(Behaviour.LogPath.c_str(), FILE_APPEND_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      DWORD written = 0;
+      WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
   }
   LeaveCriticalSection(&Lock);
 }
