@@ -21,7 +21,56 @@ void ClearRegistry() {
   DeleteProductKey(RegistryView::Redirected);
 }
 
+[[nodiscard]] testing::AssertionResult FinishedWithExitCodeZero(const LauncherRun& run) {
+  if (!run.Finished) {
+    return testing::AssertionFailure() << "still running at its time-out, ended by force";
+  }
+  if (run.ExitCode != 0) {
+    return testing::AssertionFailure() << "exit code " << run.ExitCode;
+  }
+  return testing::AssertionSuccess();
+}
+
 }  // namespace
+
+testing::AssertionResult FinishedWithoutDialog(const LauncherRun& run) {
+  testing::AssertionResult finished = FinishedWithExitCodeZero(run);
+  if (!finished) {
+    return finished;
+  }
+  if (!run.Dialogs.empty()) {
+    testing::AssertionResult failure = testing::AssertionFailure() << run.Dialogs.size() << " dialog(s) shown:";
+    for (const SeenDialog& dialog : run.Dialogs) {
+      failure << ' ' << testing::PrintToString(dialog.Caption) << ' ' << testing::PrintToString(dialog.Text);
+    }
+    return failure;
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult FinishedWithOneErrorBox(const LauncherRun& run, std::wstring_view text) {
+  testing::AssertionResult finished = FinishedWithExitCodeZero(run);
+  if (!finished) {
+    return finished;
+  }
+  if (run.Dialogs.size() != 1) {
+    return testing::AssertionFailure() << run.Dialogs.size() << " dialogs shown, not one";
+  }
+  const SeenDialog& box = run.Dialogs.front();
+  if (box.Kind != DialogKind::ErrorBox || box.Caption != L"Servicelauncher" || box.ClassName != L"#32770") {
+    return testing::AssertionFailure() << "not the error box: " << testing::PrintToString(box.Caption) << " of class "
+                                       << testing::PrintToString(box.ClassName);
+  }
+  if (box.Text != text) {
+    return testing::AssertionFailure() << "error box text " << testing::PrintToString(box.Text) << ", expected "
+                                       << testing::PrintToString(std::wstring(text));
+  }
+  if (box.ErrorIcon != std::optional<bool>(true)) {
+    return testing::AssertionFailure() << "error box without the error icon"
+                                       << (box.ErrorIcon ? "" : " (its icon could not be read)");
+  }
+  return testing::AssertionSuccess();
+}
 
 void CleanMachineFixture::SetUp() {
   // What a run that was cut short may have left behind.
