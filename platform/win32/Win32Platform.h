@@ -1,4 +1,7 @@
-// The real platform: each member makes one Win32 call and nothing more.
+// The real platform. Most members make one Win32 call and nothing more; the
+// prompt builds its dialog template in memory and runs it, and a few others
+// call twice to size a buffer or to fetch the handle they act on, and the
+// message pump loops until the queue is empty.
 #pragma once
 
 #include "platform/Clock.h"

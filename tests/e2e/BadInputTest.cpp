@@ -186,9 +186,9 @@ struct AppDataCase {
 
 void PrintTo(const AppDataCase& test, std::ostream* out) { *out << test.Name; }
 
-class AppDataCases : public BadInputTest, public testing::WithParamInterface<AppDataCase> {};
+class HostileAppDataCases : public BadInputTest, public testing::WithParamInterface<AppDataCase> {};
 
-TEST_P(AppDataCases, AreNoErrorAndTheSequenceRuns) {
+TEST_P(HostileAppDataCases, AreNoErrorAndTheSequenceRuns) {
   const std::wstring appData = GetParam().Make(Scratch());
   InstallService();
   RunService();
@@ -201,7 +201,7 @@ TEST_P(AppDataCases, AreNoErrorAndTheSequenceRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Folders, AppDataCases,
+    Folders, HostileAppDataCases,
     testing::Values(AppDataCase{"PastMaxPath",
                                 [](const ScratchFolder& scratch) {
                                   // Short levels, so only the whole path is too long: 300 characters.

@@ -112,8 +112,8 @@ void ReportState(DWORD state, DWORD waitHintMs = 0, DWORD serviceExitCode = 0) {
   EnterCriticalSection(&Lock);
   Status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   Status.dwCurrentState = state;
-  // A stop control is only delivered to a running service; the quit control,
-  // being user-defined, needs no flag.
+  // A stop control is only delivered to a running service. Quitting is asked
+  // for through the quit event, not a control, so no other is accepted.
   Status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
   Status.dwWin32ExitCode = serviceExitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
   Status.dwServiceSpecificExitCode = serviceExitCode;
