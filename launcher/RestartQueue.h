@@ -3,9 +3,6 @@
 // make each other's start and stop fail although the service comes back.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "platform/MutexApi.h"
 
 namespace servicelauncher {

@@ -11,8 +11,6 @@
 
 namespace servicelauncher {
 
-class IUserInterface;
-
 inline constexpr std::wstring_view PortPromptCaption = L"Failure connect to service";
 inline constexpr std::wstring_view PortPromptText =
     L"You must manually specify a port for connecting to service\r\n"
