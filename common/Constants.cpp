@@ -1,7 +1,10 @@
 #include "common/Constants.h"
 
 #include "common/ForceDirs.h"
+#include "common/ProductFacts.h"
 #include "platform/Environment.h"
+
+namespace servicelauncher {
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once at start-up, read-only after.
 std::wstring AppDataDir;
@@ -20,3 +23,5 @@ void InitializeConstants(IEnvironment& environment, IFileSystem& fileSystem) {
   (void)ForceDirs(fileSystem, folder);
   AppDataDir = folder + L'\\';
 }
+
+}  // namespace servicelauncher

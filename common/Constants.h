@@ -4,11 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 class IEnvironment;
 class IFileSystem;
-
-// The maker and product levels under the user's application-data folder.
-inline constexpr std::wstring_view ProductSubPath = L"Norvane\\Glyphtag.NET";
 
 // The per-user data folder, with one trailing backslash; set by InitializeConstants.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once at start-up, read-only after.
@@ -21,3 +20,5 @@ extern std::wstring AppDataDir;
 // A folder that cannot be created is not an error: nothing in the launcher
 // needs it, and the service restart must still happen.
 void InitializeConstants(IEnvironment& environment, IFileSystem& fileSystem);
+
+}  // namespace servicelauncher

@@ -3,6 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/UserInterface.h"
 
+namespace servicelauncher {
+
 namespace {
 constexpr std::uint32_t SleepStepMs = 100;
 }
@@ -14,3 +16,5 @@ void Delay(IClock& clock, IUserInterface& messages, std::uint32_t Milliseconds) 
     clock.Sleep(SleepStepMs);
   }
 }
+
+}  // namespace servicelauncher

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace servicelauncher {
+
 class IClock;
 class IUserInterface;
 
@@ -10,3 +12,5 @@ class IUserInterface;
 // The time is measured on the monotonic tick count: a wall-clock change during
 // the wait (a time sync, the end of daylight saving) must not stretch it.
 void Delay(IClock& clock, IUserInterface& messages, std::uint32_t Milliseconds);
+
+}  // namespace servicelauncher

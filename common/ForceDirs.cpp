@@ -6,6 +6,8 @@
 #include "platform/FileSystem.h"
 #include "platform/WinConstants.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] std::wstring WithoutTrailingBackslash(std::wstring_view path) {
@@ -61,3 +63,5 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   }
   return true;
 }
+
+}  // namespace servicelauncher

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 class IFileSystem;
 
 // The folder that holds path: the part before the last backslash or colon. The
@@ -15,3 +17,5 @@ class IFileSystem;
 // Creates Dir and any missing parents, outermost first, one creation per
 // missing level; true when the folder exists afterwards.
 [[nodiscard]] bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir);
+
+}  // namespace servicelauncher

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] constexpr bool IsBlank(wchar_t ch) noexcept { return ch <= L' '; }
@@ -46,3 +48,5 @@ bool ParamPresent(std::span<const std::wstring> params, std::wstring_view Switch
   return std::ranges::any_of(params.subspan(1),
                              [Switch](const std::wstring& param) { return SameText(param, Switch); });
 }
+
+}  // namespace servicelauncher

@@ -7,6 +7,8 @@
 
 #include "platform/Errors.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] int DigitValue(wchar_t ch, int base) noexcept {
@@ -78,3 +80,5 @@ std::wstring IntToStr(std::int32_t value) {
   const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
   return {digits.data(), written.ptr};
 }
+
+}  // namespace servicelauncher

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 // Leading blanks, an optional sign, then decimal digits or hexadecimal digits
 // after "$", "x", "X", "0x" or "0X", and nothing after. The value must fit a
 // signed 32-bit integer. Returns nothing when the text is not such a number.
@@ -17,3 +19,5 @@
 
 // The decimal text of value, with a minus sign when it is negative.
 [[nodiscard]] std::wstring IntToStr(std::int32_t value);
+
+}  // namespace servicelauncher

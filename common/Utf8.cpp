@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr char32_t ReplacementCharacter = 0xFFFD;
@@ -48,3 +50,5 @@ std::string Utf8(std::wstring_view text) {
   }
   return out;
 }
+
+}  // namespace servicelauncher

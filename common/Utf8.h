@@ -4,6 +4,10 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 // A surrogate without its partner becomes U+FFFD, so that the result is
 // always well-formed UTF-8.
 [[nodiscard]] std::string Utf8(std::wstring_view text);
+
+}  // namespace servicelauncher

@@ -3,6 +3,8 @@
 #include "launcher/ErrorBox.h"
 #include "platform/UserInterface.h"
 
+namespace servicelauncher {
+
 TApplication::TApplication(IUserInterface& userInterface, std::wstring_view exePath)
     : UserInterface_(userInterface), Title_(ApplicationTitle(exePath)) {}
 
@@ -20,3 +22,5 @@ void TApplication::DoCreate(TDataModule& module) {
     ShowException(error);
   }
 }
+
+}  // namespace servicelauncher

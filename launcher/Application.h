@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace servicelauncher {
+
 class IUserInterface;
 
 // A window-less container whose OnCreate runs once construction is finished.
@@ -53,3 +55,5 @@ class TApplication {
   std::wstring Title_;
   std::vector<std::unique_ptr<TDataModule>> Modules_;
 };
+
+}  // namespace servicelauncher

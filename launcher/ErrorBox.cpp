@@ -3,6 +3,8 @@
 #include "common/StrToInt.h"
 #include "platform/Errors.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] constexpr wchar_t LowerAscii(wchar_t ch) noexcept {
@@ -60,3 +62,5 @@ std::wstring ErrorBoxText(std::wstring_view message) {
   }
   return text;
 }
+
+}  // namespace servicelauncher

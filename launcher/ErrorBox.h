@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 // The caption: the program file's name without its folder, cut at its first
 // full stop, every character after the first lower-cased
 // (C:\Tools\MyTool.Setup.exe gives Mytool).
@@ -25,3 +27,5 @@
 // The box text: a full stop is added when the message ends in a character
 // that sorts after '.'.
 [[nodiscard]] std::wstring ErrorBoxText(std::wstring_view message);
+
+}  // namespace servicelauncher

@@ -4,12 +4,16 @@
 
 #include "common/Constants.h"
 #include "launcher/Application.h"
+#include "launcher/uDM.h"
 
-void RunProgram(IEnvironment& environment, IFileSystem& fileSystem, TPlatform platform, std::wstring_view exePath,
-                std::vector<std::wstring> params) {
-  InitializeConstants(environment, fileSystem);
+namespace servicelauncher {
+
+void RunProgram(TPlatform platform, std::wstring_view exePath, std::vector<std::wstring> params) {
+  InitializeConstants(platform.Environment, platform.FileSystem);
 
   TApplication Application(platform.UserInterface, exePath);
   Application.CreateDataModule<TDM>(platform, std::move(params));
   Application.Run();
 }
+
+}  // namespace servicelauncher

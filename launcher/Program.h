@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "launcher/uDM.h"
+#include "platform/Platform.h"
 
-class IEnvironment;
-class IFileSystem;
+namespace servicelauncher {
 
 // Creates the per-user data folder, on every start and before anything else,
 // then the application with exePath for its title and its one data module,
 // whose creation runs the dispatch for params (element 0 the program path).
-void RunProgram(IEnvironment& environment, IFileSystem& fileSystem, TPlatform platform, std::wstring_view exePath,
-                std::vector<std::wstring> params);
+void RunProgram(TPlatform platform, std::wstring_view exePath, std::vector<std::wstring> params);
+
+}  // namespace servicelauncher

@@ -1,6 +1,9 @@
 #include "launcher/RestartQueue.h"
 
+#include "common/ProductFacts.h"
 #include "platform/Errors.h"
+
+namespace servicelauncher {
 
 TRestartTurn::TRestartTurn(IMutexApi& mutexes) : Mutexes_(mutexes) {
   try {
@@ -18,3 +21,5 @@ TRestartTurn::~TRestartTurn() {
     Mutexes_.Release(Mutex_);
   }
 }
+
+}  // namespace servicelauncher

@@ -3,16 +3,9 @@
 // make each other's start and stop fail although the service comes back.
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "platform/MutexApi.h"
 
-// In the Global namespace: every session's runs restart the same service.
-inline constexpr std::wstring_view RestartQueueName = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
-// Ample for an earlier run's whole sequence, yet bounded: that run may sit in
-// its port prompt with nobody there to answer it.
-inline constexpr std::uint32_t RestartQueueTimeoutMs = 60000;
+namespace servicelauncher {
 
 // A turn in the machine-wide queue of restart sequences: waits for it on
 // construction and gives it up on destruction, also while an exception
@@ -31,3 +24,5 @@ class TRestartTurn {
   MutexHandle Mutex_;
   bool Held_ = false;
 };
+
+}  // namespace servicelauncher

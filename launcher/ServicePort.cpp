@@ -4,9 +4,12 @@
 #include <array>
 #include <string>
 
+#include "common/ProductFacts.h"
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
+
+namespace servicelauncher {
 
 namespace {
 
@@ -51,3 +54,5 @@ std::int32_t ReadServicePort(IRegistry& registry) {
   }
   return static_cast<std::int32_t>(raw);
 }
+
+}  // namespace servicelauncher

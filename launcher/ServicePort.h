@@ -4,16 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+namespace servicelauncher {
+
 class IRegistry;
-
-// Used when no port is configured.
-inline constexpr std::int32_t FallbackServicePort = 8080;
-
-inline constexpr std::wstring_view ProductKey = L"Software\\Norvane\\Glyphtag.NET";
-inline constexpr std::wstring_view ServicePortValue = L"ServicePort";
 
 // "ServicePort" under HKEY_LOCAL_MACHINE\Software\Norvane\Glyphtag.NET in the
 // 64-bit view, or FallbackServicePort when the key or the value is missing.
 // Raises ERegistryException when the value is larger than 4 bytes or is not
 // a REG_DWORD.
 [[nodiscard]] std::int32_t ReadServicePort(IRegistry& registry);
+
+}  // namespace servicelauncher

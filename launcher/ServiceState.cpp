@@ -4,6 +4,8 @@
 #include "platform/ServiceApi.h"
 #include "platform/WinConstants.h"
 
+namespace servicelauncher {
+
 std::uint32_t GetServiceState(IServiceApi& services, std::wstring_view machineName, std::wstring_view serviceName) {
   try {
     const ScHandle manager = services.OpenManager(machineName, SC_MANAGER_CONNECT);
@@ -14,3 +16,5 @@ std::uint32_t GetServiceState(IServiceApi& services, std::wstring_view machineNa
     return 0;
   }
 }
+
+}  // namespace servicelauncher

@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-class IServiceApi;
+namespace servicelauncher {
 
-// The only service the launcher touches.
-inline constexpr std::wstring_view ServiceName = L"GlyphtagApplyIconService";
+class IServiceApi;
 
 // The service's current state (SERVICE_STOPPED, SERVICE_RUNNING, ...), or 0
 // when it cannot be read: the manager or the service did not open (which
@@ -15,3 +14,5 @@ inline constexpr std::wstring_view ServiceName = L"GlyphtagApplyIconService";
 // for connect and query rights, so it works without elevation too.
 [[nodiscard]] std::uint32_t GetServiceState(IServiceApi& services, std::wstring_view machineName,
                                             std::wstring_view serviceName);
+
+}  // namespace servicelauncher

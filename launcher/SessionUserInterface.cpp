@@ -1,10 +1,13 @@
 #include "launcher/SessionUserInterface.h"
 
+#include "common/ProductFacts.h"
 #include "common/Utf8.h"
 #include "platform/Errors.h"
 #include "platform/EventLog.h"
 #include "platform/StandardError.h"
 #include "platform/WindowStation.h"
+
+namespace servicelauncher {
 
 TSessionUserInterface::TSessionUserInterface(IUserInterface& dialogs, IWindowStation& station, IEventLog& eventLog,
                                              IStandardError& standardError)
@@ -56,3 +59,5 @@ void TSessionUserInterface::ReportUnattended(std::wstring_view text) {
     // The reader has gone; the run ends as it would have anyway.
   }
 }
+
+}  // namespace servicelauncher

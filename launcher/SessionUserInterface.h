@@ -8,13 +8,12 @@
 
 #include "platform/UserInterface.h"
 
+namespace servicelauncher {
+
 class IEventLog;
 class IStandardError;
 class IWindowStation;
 
-// The Application log's source the launcher reports as. An installer
-// registers it with the exe as its message file.
-inline constexpr std::wstring_view EventSourceName = L"ServiceLauncher";
 // The one message of the exe's message table (launcher/EventMessages.mc),
 // which is just its insertion string: the error text itself.
 inline constexpr std::uint32_t ErrorTextEventId = 1;
@@ -49,3 +48,5 @@ class TSessionUserInterface final : public IUserInterface {
   IStandardError& StandardError_;
   std::optional<bool> Visible_;
 };
+
+}  // namespace servicelauncher

@@ -7,6 +7,7 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
 namespace {
 
 // The exe runs elevated and may be started from a download folder, where a
@@ -25,24 +26,35 @@ void LoadDllsFromSystem32Only() noexcept {
   }
 }
 
+void RunOnTheRealPlatform() {
+  Win32Environment environment;
+  Win32FileSystem fileSystem;
+  Win32ServiceApi services;
+  Win32Registry registry;
+  Win32Clock clock;
+  Win32UserInterface dialogs;
+  Win32WindowStation station;
+  Win32EventLog eventLog;
+  Win32StandardError standardError;
+  TSessionUserInterface userInterface(dialogs, station, eventLog, standardError);
+  Win32MutexApi mutexes;
+  RunProgram({.Environment = environment,
+              .FileSystem = fileSystem,
+              .Services = services,
+              .Registry = registry,
+              .Clock = clock,
+              .UserInterface = userInterface,
+              .Mutexes = mutexes},
+             ModuleFileName(), SplitCommandLine(GetCommandLineW()));
+}
+
 }  // namespace
+}  // namespace servicelauncher
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
-  LoadDllsFromSystem32Only();
+  servicelauncher::LoadDllsFromSystem32Only();
   try {
-    Win32Environment environment;
-    Win32FileSystem fileSystem;
-    Win32ServiceApi services;
-    Win32Registry registry;
-    Win32Clock clock;
-    Win32UserInterface dialogs;
-    Win32WindowStation station;
-    Win32EventLog eventLog;
-    Win32StandardError standardError;
-    TSessionUserInterface userInterface(dialogs, station, eventLog, standardError);
-    Win32MutexApi mutexes;
-    RunProgram(environment, fileSystem, TPlatform{services, registry, clock, userInterface, mutexes}, ModuleFileName(),
-               SplitCommandLine(GetCommandLineW()));
+    servicelauncher::RunOnTheRealPlatform();
   } catch (...) {
     // Only an out-of-memory can get here; callers rely on exit code 0.
   }

@@ -5,6 +5,7 @@
 
 #include "common/Delay.h"
 #include "common/FuncUnit.h"
+#include "common/ProductFacts.h"
 #include "common/StrToInt.h"
 #include "launcher/RestartQueue.h"
 #include "launcher/ServicePort.h"
@@ -12,6 +13,8 @@
 #include "platform/ServiceApi.h"
 #include "platform/UserInterface.h"
 #include "platform/WinConstants.h"
+
+namespace servicelauncher {
 
 namespace {
 
@@ -114,3 +117,5 @@ std::int32_t TDM::AskForPort() {
     return DefaultServicePort;
   }
 }
+
+}  // namespace servicelauncher

@@ -7,29 +7,14 @@
 #include <vector>
 
 #include "launcher/Application.h"
+#include "platform/Platform.h"
 
-class IClock;
-class IMutexApi;
-class IRegistry;
-class IServiceApi;
-class IUserInterface;
-
-// The port "-r" restarts the service on, and the answer its prompt starts with.
-inline constexpr std::int32_t DefaultServicePort = 51481;
+namespace servicelauncher {
 
 inline constexpr std::wstring_view PortPromptCaption = L"Failure connect to service";
 inline constexpr std::wstring_view PortPromptText =
     L"You must manually specify a port for connecting to service\r\n"
     L"If are not assured, please contact your system administrator.";
-
-// The platform pieces the launcher works through.
-struct TPlatform {
-  IServiceApi& Services;
-  IRegistry& Registry;
-  IClock& Clock;
-  IUserInterface& UserInterface;
-  IMutexApi& Mutexes;
-};
 
 // The modal one-line prompt; the default answer when the user cancels.
 [[nodiscard]] std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
@@ -65,3 +50,5 @@ class TDM final : public TDataModule {
   TPlatform Platform_;
   std::vector<std::wstring> Params_;
 };
+
+}  // namespace servicelauncher

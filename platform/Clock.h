@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace servicelauncher {
+
 class IClock {
  public:
   IClock() = default;
@@ -15,3 +17,5 @@ class IClock {
   // Sleep.
   virtual void Sleep(std::uint32_t milliseconds) noexcept = 0;
 };
+
+}  // namespace servicelauncher

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 class IEnvironment {
  public:
   IEnvironment() = default;
@@ -14,3 +16,5 @@ class IEnvironment {
   // GetEnvironmentVariableW; the empty string when the variable is not set.
   [[nodiscard]] virtual std::wstring Variable(std::wstring_view name) = 0;
 };
+
+}  // namespace servicelauncher

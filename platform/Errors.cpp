@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+namespace servicelauncher {
+
 namespace {
 
 // The narrow text is only a fallback for handlers that do not know our type,
@@ -22,3 +24,5 @@ Exception::Exception(std::wstring message) : Message_(std::move(message)), What_
 
 EOSError::EOSError(std::uint32_t errorCode, std::wstring systemText)
     : Exception(std::move(systemText)), ErrorCode_(errorCode) {}
+
+}  // namespace servicelauncher

@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+namespace servicelauncher {
+
 // Base of our own exceptions: carries a wide message. Derived from
 // std::exception rather than std::runtime_error, whose reference-counted
 // string would bring a second string implementation into the exe.
@@ -44,3 +46,5 @@ class EConvertError final : public Exception {
  public:
   using Exception::Exception;
 };
+
+}  // namespace servicelauncher

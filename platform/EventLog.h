@@ -7,6 +7,8 @@
 
 #include "platform/OwnedHandle.h"
 
+namespace servicelauncher {
+
 class IEventLog;
 
 // A registered event source.
@@ -30,3 +32,5 @@ class IEventLog {
   // DeregisterEventSource; never raises.
   virtual void Close(EventSource::Raw source) noexcept = 0;
 };
+
+}  // namespace servicelauncher

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+namespace servicelauncher {
+
 class IFileSystem {
  public:
   IFileSystem() = default;
@@ -19,3 +21,5 @@ class IFileSystem {
   // CreateDirectoryW with default security.
   [[nodiscard]] virtual bool MakeFolder(std::wstring_view path) = 0;
 };
+
+}  // namespace servicelauncher

@@ -7,6 +7,8 @@
 
 #include "platform/OwnedHandle.h"
 
+namespace servicelauncher {
+
 class IMutexApi;
 
 // An open mutex.
@@ -40,3 +42,5 @@ class IMutexApi {
   // CloseHandle; never raises.
   virtual void Close(MutexHandle::Raw mutex) noexcept = 0;
 };
+
+}  // namespace servicelauncher

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace servicelauncher {
+
 template <class Owner>
 class OwnedHandle {
  public:
@@ -39,3 +41,5 @@ class OwnedHandle {
   Owner* Owner_ = nullptr;
   Raw Raw_ = 0;
 };
+
+}  // namespace servicelauncher

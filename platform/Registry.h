@@ -9,6 +9,8 @@
 
 #include "platform/OwnedHandle.h"
 
+namespace servicelauncher {
+
 class IRegistry;
 
 // An open registry key.
@@ -39,3 +41,5 @@ class IRegistry {
   // RegCloseKey; never raises.
   virtual void Close(RegKey::Raw key) noexcept = 0;
 };
+
+}  // namespace servicelauncher

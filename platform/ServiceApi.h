@@ -10,6 +10,8 @@
 
 #include "platform/OwnedHandle.h"
 
+namespace servicelauncher {
+
 class IServiceApi;
 
 // A manager or service handle.
@@ -39,3 +41,5 @@ class IServiceApi {
   // CloseServiceHandle; never raises.
   virtual void Close(ScHandle::Raw handle) noexcept = 0;
 };
+
+}  // namespace servicelauncher

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace servicelauncher {
+
 class IStandardError {
  public:
   IStandardError() = default;
@@ -17,3 +19,5 @@ class IStandardError {
   // reader has gone, for instance).
   virtual void Write(std::string_view bytes) = 0;
 };
+
+}  // namespace servicelauncher

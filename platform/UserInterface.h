@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 class IUserInterface {
  public:
   IUserInterface() = default;
@@ -21,3 +23,5 @@ class IUserInterface {
   // Dispatches every message waiting in the thread's queue, then returns.
   virtual void ProcessMessages() = 0;
 };
+
+}  // namespace servicelauncher

@@ -1,41 +1,57 @@
 // The Windows codes that our portable logic passes to or compares against
-// the platform, under their Windows names. On Windows they come from the SDK
-// itself, so the two can never drift apart.
+// the platform, under their Windows names. They are our own definitions on
+// every system, so that no portable file needs the Windows headers; a Win32 file
+// (platform/win32/WinConstantsCheck.cpp) holds each to the SDK's value.
 #pragma once
 
 #include <cstdint>
 
-#ifdef _WIN32
-#include "platform/win32/WinApi.h"
-#else
-inline constexpr std::uint32_t SERVICE_STOPPED = 1;
-inline constexpr std::uint32_t SERVICE_START_PENDING = 2;
-inline constexpr std::uint32_t SERVICE_RUNNING = 4;
-
-inline constexpr std::uint32_t SERVICE_CONTROL_STOP = 1;
-
-inline constexpr std::uint32_t SC_MANAGER_CONNECT = 0x0001;
-inline constexpr std::uint32_t SC_MANAGER_ALL_ACCESS = 0xF003F;
-inline constexpr std::uint32_t SERVICE_QUERY_STATUS = 0x0004;
-inline constexpr std::uint32_t SERVICE_ALL_ACCESS = 0xF01FF;
-
-inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
-inline constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
-inline constexpr std::uint32_t KEY_READ = 0x20019;
-inline constexpr std::uint32_t KEY_WOW64_64KEY = 0x0100;
-
-inline constexpr std::uint32_t REG_SZ = 1;
-inline constexpr std::uint32_t REG_DWORD = 4;
-inline constexpr std::uint32_t REG_QWORD = 11;
-
-inline constexpr std::uint32_t ERROR_SUCCESS = 0;
-inline constexpr std::uint32_t ERROR_FILE_NOT_FOUND = 2;
-inline constexpr std::uint32_t ERROR_ACCESS_DENIED = 5;
-inline constexpr std::uint32_t ERROR_MORE_DATA = 234;
-inline constexpr std::uint32_t ERROR_SERVICE_ALREADY_RUNNING = 1056;
-inline constexpr std::uint32_t ERROR_SERVICE_DOES_NOT_EXIST = 1060;
-inline constexpr std::uint32_t ERROR_SERVICE_NOT_ACTIVE = 1062;
-
-inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
-inline constexpr std::uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// The Windows headers make these names macros, which would turn the definitions
+// below into nonsense: Win32 code uses the SDK's own.
+#ifdef SERVICE_RUNNING
+#error "Include platform/WinConstants.h from portable code only, never after the Windows headers"
 #endif
+
+// Every code once, as X(name, value), so that the definitions and the check
+// against the SDK expand the same list and cannot drift apart.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage): the list must expand both here and beside the SDK.
+#define SERVICELAUNCHER_WIN_CONSTANTS(X) \
+  X(SERVICE_STOPPED, 1)                  \
+  X(SERVICE_START_PENDING, 2)            \
+  X(SERVICE_RUNNING, 4)                  \
+                                         \
+  X(SERVICE_CONTROL_STOP, 1)             \
+                                         \
+  X(SC_MANAGER_CONNECT, 0x0001)          \
+  X(SC_MANAGER_ALL_ACCESS, 0xF003F)      \
+  X(SERVICE_QUERY_STATUS, 0x0004)        \
+  X(SERVICE_ALL_ACCESS, 0xF01FF)         \
+                                         \
+  X(KEY_QUERY_VALUE, 0x0001)             \
+  X(KEY_ENUMERATE_SUB_KEYS, 0x0008)      \
+  X(KEY_READ, 0x20019)                   \
+  X(KEY_WOW64_64KEY, 0x0100)             \
+                                         \
+  X(REG_SZ, 1)                           \
+  X(REG_DWORD, 4)                        \
+  X(REG_QWORD, 11)                       \
+                                         \
+  X(ERROR_SUCCESS, 0)                    \
+  X(ERROR_FILE_NOT_FOUND, 2)             \
+  X(ERROR_ACCESS_DENIED, 5)              \
+  X(ERROR_MORE_DATA, 234)                \
+  X(ERROR_SERVICE_ALREADY_RUNNING, 1056) \
+  X(ERROR_SERVICE_DOES_NOT_EXIST, 1060)  \
+  X(ERROR_SERVICE_NOT_ACTIVE, 1062)      \
+                                         \
+  X(FILE_ATTRIBUTE_DIRECTORY, 0x10)      \
+  X(FILE_ATTRIBUTE_REPARSE_POINT, 0x400)
+
+namespace servicelauncher {
+
+#define SERVICELAUNCHER_DEFINE_WIN_CONSTANT(name, value) inline constexpr std::uint32_t name = (value);
+SERVICELAUNCHER_WIN_CONSTANTS(SERVICELAUNCHER_DEFINE_WIN_CONSTANT)
+#undef SERVICELAUNCHER_DEFINE_WIN_CONSTANT
+// NOLINTEND(cppcoreguidelines-macro-usage)
+
+}  // namespace servicelauncher

@@ -1,6 +1,8 @@
 // The window station the process runs in: whether anyone can see its desktops.
 #pragma once
 
+namespace servicelauncher {
+
 class IWindowStation {
  public:
   IWindowStation() = default;
@@ -14,3 +16,5 @@ class IWindowStation {
   // EOSError when the flags cannot be read.
   [[nodiscard]] virtual bool IsVisible() = 0;
 };
+
+}  // namespace servicelauncher

@@ -5,6 +5,8 @@
 
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 // GetModuleFileNameW cuts silently at the buffer's end; grow until it fits.
 [[nodiscard]] inline std::wstring ModuleFileName() {
   std::wstring path(MAX_PATH, L'\0');
@@ -24,3 +26,5 @@
   path.erase(path.find_last_of(L"\\/") + 1);
   return path;
 }
+
+}  // namespace servicelauncher

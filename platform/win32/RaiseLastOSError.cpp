@@ -6,15 +6,16 @@
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 // The system's description of an error code, as FormatMessageW gives it.
 [[nodiscard]] std::wstring SystemErrorText(DWORD errorCode) {
-  wchar_t* raw = nullptr;
+  UniqueLocalString buffer;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-  const UniqueAny<wchar_t*, LocalFree> buffer(raw);
+                     nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   return length == 0 ? std::wstring() : std::wstring(buffer.get(), length);
 }
 
@@ -24,3 +25,5 @@ void RaiseLastOSError() {
   const DWORD errorCode = GetLastError();
   throw EOSError(errorCode, SystemErrorText(errorCode));
 }
+
+}  // namespace servicelauncher

@@ -1,20 +1,79 @@
-// Ownership of a Win32 handle the seam does not cover, in one line per kind:
-//   using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
-// The empty value is null, as most Win32 calls report failure. A call that
-// reports it with INVALID_HANDLE_VALUE instead (CreateFileW) must have that
-// mapped to nullptr before its result is owned.
+// Ownership of the Win32 handles the seam does not cover, after WIL's
+// unique_any: the kind of handle, the call that closes it and the value that
+// means "no handle" are all part of the type, so no caller maps a failure
+// value by hand, and put() hands the owner straight to a call that returns
+// the handle through an out-parameter. Each kind is named once, below.
 #pragma once
 
-#include <memory>
-#include <type_traits>
+#include <utility>
 
-template <auto Close>
-struct CloseWith {
-  template <class Handle>
-  void operator()(Handle handle) const noexcept {
-    Close(handle);
+#include "platform/win32/WinApi.h"
+
+namespace servicelauncher {
+
+template <class Handle>
+[[nodiscard]] constexpr Handle NullHandle() noexcept {
+  return nullptr;
+}
+
+// Not a constant expression (the SDK casts -1), hence a function, as in WIL.
+[[nodiscard]] inline HANDLE InvalidHandleValue() noexcept { return INVALID_HANDLE_VALUE; }
+
+template <class Handle, auto Close, auto Invalid = NullHandle<Handle>>
+class UniqueAny {
+ public:
+  UniqueAny() noexcept = default;
+  explicit UniqueAny(Handle handle) noexcept : Handle_(handle) {}
+  UniqueAny(UniqueAny&& other) noexcept : Handle_(other.release()) {}
+  UniqueAny& operator=(UniqueAny&& other) noexcept {
+    if (this != &other) {
+      reset(other.release());
+    }
+    return *this;
   }
+  UniqueAny(const UniqueAny&) = delete;
+  UniqueAny& operator=(const UniqueAny&) = delete;
+  ~UniqueAny() { reset(); }
+
+  [[nodiscard]] Handle get() const noexcept { return Handle_; }
+  [[nodiscard]] explicit operator bool() const noexcept { return Handle_ != Invalid(); }
+
+  // Closes what is held, if anything, and holds handle instead.
+  void reset(Handle handle = Invalid()) noexcept {
+    const Handle old = std::exchange(Handle_, handle);
+    if (old != Invalid()) {
+      Close(old);
+    }
+  }
+  [[nodiscard]] Handle release() noexcept { return std::exchange(Handle_, Invalid()); }
+  // Closes what is held and gives the address for a call to store a new one in.
+  [[nodiscard]] Handle* put() noexcept {
+    reset();
+    return &Handle_;
+  }
+
+ private:
+  Handle Handle_ = Invalid();
 };
 
-template <class Handle, auto Close>
-using UniqueAny = std::unique_ptr<std::remove_pointer_t<Handle>, CloseWith<Close>>;
+// The screen's device context, as GetDC(nullptr) gives it.
+inline void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
+
+// Most calls report failure with null; CreateFileW and FindFirstFileW with
+// INVALID_HANDLE_VALUE.
+using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
+using UniqueHFile = UniqueAny<HANDLE, CloseHandle, InvalidHandleValue>;
+using UniqueFindHandle = UniqueAny<HANDLE, FindClose, InvalidHandleValue>;
+using UniqueScHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
+using UniqueHKey = UniqueAny<HKEY, RegCloseKey>;
+using UniqueHWinSta = UniqueAny<HWINSTA, CloseWindowStation>;
+using UniqueHDesk = UniqueAny<HDESK, CloseDesktop>;
+using UniqueHDc = UniqueAny<HDC, DeleteDC>;
+using UniqueScreenDc = UniqueAny<HDC, ReleaseScreenDc>;
+using UniqueHBitmap = UniqueAny<HBITMAP, DeleteObject>;
+using UniqueHBrush = UniqueAny<HBRUSH, DeleteObject>;
+// Memory that FormatMessageW allocates for its text.
+using UniqueLocalString = UniqueAny<wchar_t*, LocalFree>;
+using UniqueEnvironmentStrings = UniqueAny<wchar_t*, FreeEnvironmentStringsW>;
+
+}  // namespace servicelauncher

@@ -1,6 +1,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 std::wstring Win32Environment::Variable(std::wstring_view name) {
   const std::wstring variable(name);
   std::wstring value;
@@ -13,3 +15,5 @@ std::wstring Win32Environment::Variable(std::wstring_view name) {
   value.resize(needed);
   return value;
 }
+
+}  // namespace servicelauncher

@@ -4,6 +4,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] HANDLE Native(const EventSource& source) noexcept { return reinterpret_cast<HANDLE>(source.Get()); }
@@ -31,3 +33,5 @@ void Win32EventLog::ReportError(const EventSource& source, std::uint32_t eventId
 }
 
 void Win32EventLog::Close(EventSource::Raw source) noexcept { DeregisterEventSource(reinterpret_cast<HANDLE>(source)); }
+
+}  // namespace servicelauncher

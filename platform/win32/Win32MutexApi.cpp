@@ -4,6 +4,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] HANDLE Native(const MutexHandle& mutex) noexcept { return reinterpret_cast<HANDLE>(mutex.Get()); }
@@ -41,3 +43,5 @@ MutexWait Win32MutexApi::Wait(const MutexHandle& mutex, std::uint32_t timeoutMs)
 void Win32MutexApi::Release(const MutexHandle& mutex) noexcept { ReleaseMutex(Native(mutex)); }
 
 void Win32MutexApi::Close(MutexHandle::Raw mutex) noexcept { CloseHandle(reinterpret_cast<HANDLE>(mutex)); }
+
+}  // namespace servicelauncher

@@ -1,4 +1,7 @@
-// The real platform: each member makes one Win32 call and nothing more.
+// The real platform. Most members make one Win32 call and nothing more; the
+// prompt builds its dialog template in memory and runs it, and a few others
+// call twice to size a buffer or to fetch the handle they act on, and the
+// message pump loops until the queue is empty.
 #pragma once
 
 #include "platform/Clock.h"
@@ -11,6 +14,8 @@
 #include "platform/StandardError.h"
 #include "platform/UserInterface.h"
 #include "platform/WindowStation.h"
+
+namespace servicelauncher {
 
 class Win32ServiceApi final : public IServiceApi {
  public:
@@ -89,3 +94,5 @@ class Win32MutexApi final : public IMutexApi {
  protected:
   void Close(MutexHandle::Raw mutex) noexcept override;
 };
+
+}  // namespace servicelauncher

@@ -1,6 +1,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] HKEY Native(const RegKey& key) noexcept { return reinterpret_cast<HKEY>(key.Get()); }
@@ -28,3 +30,5 @@ RegValue Win32Registry::QueryValue(const RegKey& key, std::wstring_view valueNam
 }
 
 void Win32Registry::Close(RegKey::Raw key) noexcept { RegCloseKey(reinterpret_cast<HKEY>(key)); }
+
+}  // namespace servicelauncher

@@ -4,6 +4,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] SC_HANDLE Native(const ScHandle& handle) noexcept { return reinterpret_cast<SC_HANDLE>(handle.Get()); }
@@ -59,3 +61,5 @@ void Win32ServiceApi::StartWithArguments(const ScHandle& service, std::span<cons
 }
 
 void Win32ServiceApi::Close(ScHandle::Raw handle) noexcept { CloseServiceHandle(reinterpret_cast<SC_HANDLE>(handle)); }
+
+}  // namespace servicelauncher

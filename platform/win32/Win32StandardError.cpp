@@ -2,6 +2,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 // Null when nobody gave us one; the standard handles are not ours to close.
@@ -20,3 +22,5 @@ void Win32StandardError::Write(std::string_view bytes) {
     RaiseLastOSError();
   }
 }
+
+}  // namespace servicelauncher

@@ -6,6 +6,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr WORD PromptLabelId = 100;
@@ -122,8 +124,6 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
-
 // The system's message font and its size in points at the current DPI.
 [[nodiscard]] std::pair<LOGFONTW, int> MessageFont() {
   NONCLIENTMETRICSW metrics{};
@@ -133,7 +133,7 @@ void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
     lstrcpynW(fallback.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
     return {fallback, 8};
   }
-  const UniqueAny<HDC, ReleaseScreenDc> screen(GetDC(nullptr));
+  const UniqueScreenDc screen(GetDC(nullptr));
   const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
   const LONG height = metrics.lfMessageFont.lfHeight;
   const int points = MulDiv(height < 0 ? -height : height, 72, dpi);
@@ -175,3 +175,5 @@ void Win32UserInterface::ProcessMessages() {
     DispatchMessageW(&message);
   }
 }
+
+}  // namespace servicelauncher

@@ -2,6 +2,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 bool Win32WindowStation::IsVisible() {
   // The process's window station handle needs no closing.
   USEROBJECTFLAGS flags{};
@@ -10,3 +12,5 @@ bool Win32WindowStation::IsVisible() {
   }
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
+
+}  // namespace servicelauncher

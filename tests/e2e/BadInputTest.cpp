@@ -3,44 +3,39 @@
 // quickly with exit code 0 and do what the input, read strictly, asks for.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
 
-// Far below the helper's default; a run that needs it has hung.
-constexpr std::uint32_t RunTimeoutMs = 30000;
-// The longest any of these runs may take: a prompt costs up to 2 s under
-// Xvfb, a Wine process start about half a second.
-constexpr std::uint64_t SlowestRunMs = RunTimeoutMs / 2;
+// Hostile input must not slow a run down: one slower than the slowest is
+// ended there, well before the helper's default, and fails as unfinished.
+constexpr std::uint32_t RunTimeoutMs = SlowestRunMs;
 // CreateProcessW's limit on the whole command line, terminator included.
 constexpr std::size_t CommandLineLimit = 32767;
 
-void ExpectEndedWell(const LauncherRun& run) {
-  ASSERT_TRUE(run.Finished) << "still running after " << RunTimeoutMs << " ms";
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_LT(run.EndTick - run.StartTick, SlowestRunMs);
-}
-
 [[nodiscard]] std::string ReadTextFile(const std::wstring& path) {
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const UniqueHFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) {
     return {};
   }
   std::string content(4096, '\0');
   DWORD read = 0;
-  ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
-  CloseHandle(file);
+  ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
   content.resize(read);
   return content;
 }
@@ -93,8 +88,7 @@ TEST_F(BadInputTest, SwitchAtTheEndOfANearlyFullCommandLineIsFound) {
 
   const LauncherRun run = Run({.RawArgs = rawArgs, .TimeoutMs = RunTimeoutMs});
 
-  ExpectEndedWell(run);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   ExpectRestartedOnConfiguredPort();
 }
 
@@ -115,8 +109,7 @@ TEST_P(CommandLineCases, SplitByBlanksAndDoubleQuotesOnly) {
 
   const LauncherRun run = Run({.RawArgs = GetParam().RawArgs, .TimeoutMs = RunTimeoutMs});
 
-  ExpectEndedWell(run);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   // It did start up, whatever the command line asked for.
   EXPECT_TRUE(FolderExists(UserFolder()));
   if (GetParam().IsSwitchA) {
@@ -161,7 +154,8 @@ TEST_P(AnswerCases, AnythingButAStrictInt32GivesTheDefaultPort) {
   const LauncherRun run =
       Run({.Args = {L"-r"}, .PromptReplies = {{.Typed = GetParam().Typed}}, .TimeoutMs = RunTimeoutMs});
 
-  ExpectEndedWell(run);
+  ASSERT_TRUE(run.Finished);
+  EXPECT_EQ(run.ExitCode, 0u);
   ASSERT_EQ(run.Dialogs.size(), 1u);
   EXPECT_EQ(run.Dialogs.front().Kind, DialogKind::Prompt);
   // The whole answer was in the box when OK was pressed.
@@ -182,54 +176,66 @@ INSTANTIATE_TEST_SUITE_P(
                     AnswerCase{"ArabicIndicDigits", L"\u0669\u0660\u0660\u0660", {L"51481"}}),
     [](const testing::TestParamInfo<AnswerCase>& test) { return test.param.Name; });
 
-TEST_F(BadInputTest, AppDataPastMaxPathIsNoErrorAndTheSequenceRuns) {
-  // Short levels, so only the whole path is too long: 300 characters.
-  std::wstring appData = Scratch().Path();
-  while (appData.size() < 300) {
-    appData += L'\\';
-    appData += std::wstring(std::min<std::size_t>(20, 300 - appData.size()), L'd');
-  }
-  ASSERT_EQ(appData.size(), 300u);
+struct AppDataCase {
+  const char* Name;
+  // Makes the "AppData" the launcher gets, below the test's scratch folder.
+  std::function<std::wstring(const ScratchFolder& scratch)> Make;
+  // What else must hold after the run, given that "AppData".
+  std::function<void(const std::wstring& appData)> Check;
+};
+
+void PrintTo(const AppDataCase& test, std::ostream* out) { *out << test.Name; }
+
+class HostileAppDataCases : public BadInputTest, public testing::WithParamInterface<AppDataCase> {};
+
+TEST_P(HostileAppDataCases, AreNoErrorAndTheSequenceRuns) {
+  const std::wstring appData = GetParam().Make(Scratch());
   InstallService();
   RunService();
 
   const LauncherRun run = Run({.Args = {L"-a"}, .AppData = appData, .TimeoutMs = RunTimeoutMs});
 
-  ExpectEndedWell(run);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   ExpectRestartedOnConfiguredPort();
-  // Whether the folder could be made depends on the system's long-path
-  // support; recorded, not asserted.
-  RecordProperty("UserFolderMade", FolderExists(appData + L"\\Norvane\\Glyphtag.NET") ? "yes" : "no");
+  GetParam().Check(appData);
 }
 
-TEST_F(BadInputTest, AppDataWithANameTooLongForAnyFileSystemIsNoErrorAndTheSequenceRuns) {
-  // NTFS and the usual Unix file systems take at most 255 per name.
-  const std::wstring appData = Scratch() / std::wstring(256, L'd');
-  InstallService();
-  RunService();
-
-  const LauncherRun run = Run({.Args = {L"-a"}, .AppData = appData, .TimeoutMs = RunTimeoutMs});
-
-  ExpectEndedWell(run);
-  EXPECT_TRUE(run.Dialogs.empty());
-  ExpectRestartedOnConfiguredPort();
-  EXPECT_FALSE(FolderExists(appData));
-}
-
-TEST_F(BadInputTest, AppDataThatIsAFileIsNoErrorAndTheFileIsUntouched) {
-  const std::wstring file = Scratch() / L"Roaming";
-  WriteTextFile(file, "a file, not a folder\r\n");
-  InstallService();
-  RunService();
-
-  const LauncherRun run = Run({.Args = {L"-a"}, .AppData = file, .TimeoutMs = RunTimeoutMs});
-
-  ExpectEndedWell(run);
-  EXPECT_TRUE(run.Dialogs.empty());
-  ExpectRestartedOnConfiguredPort();
-  EXPECT_TRUE(FileExists(file));
-  EXPECT_EQ(ReadTextFile(file), "a file, not a folder\r\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Folders, HostileAppDataCases,
+    testing::Values(AppDataCase{"PastMaxPath",
+                                [](const ScratchFolder& scratch) {
+                                  // Short levels, so only the whole path is too long: 300 characters.
+                                  std::wstring appData = scratch.Path();
+                                  while (appData.size() < 300) {
+                                    appData += L'\\';
+                                    appData += std::wstring(std::min<std::size_t>(20, 300 - appData.size()), L'd');
+                                  }
+                                  EXPECT_EQ(appData.size(), 300u);
+                                  return appData;
+                                },
+                                [](const std::wstring& appData) {
+                                  // Whether the folder could be made depends on the system's
+                                  // long-path support; recorded, not asserted.
+                                  testing::Test::RecordProperty(
+                                      "UserFolderMade",
+                                      FolderExists(appData + L"\\Norvane\\Glyphtag.NET") ? "yes" : "no");
+                                }},
+                    // NTFS and the usual Unix file systems take at most 255 per name.
+                    AppDataCase{"NameTooLongForAnyFileSystem",
+                                [](const ScratchFolder& scratch) { return scratch / std::wstring(256, L'd'); },
+                                [](const std::wstring& appData) { EXPECT_FALSE(FolderExists(appData)); }},
+                    AppDataCase{"AFileThatIsLeftUntouched",
+                                [](const ScratchFolder& scratch) {
+                                  const std::wstring file = scratch / L"Roaming";
+                                  WriteTextFile(file, "a file, not a folder\r\n");
+                                  return file;
+                                },
+                                [](const std::wstring& file) {
+                                  EXPECT_TRUE(FileExists(file));
+                                  EXPECT_EQ(ReadTextFile(file), "a file, not a folder\r\n");
+                                }}),
+    [](const testing::TestParamInfo<AppDataCase>& test) { return test.param.Name; });
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -10,6 +10,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr DWORD ServiceTimeoutMs = 15000;
@@ -19,7 +21,56 @@ void ClearRegistry() {
   DeleteProductKey(RegistryView::Redirected);
 }
 
+[[nodiscard]] testing::AssertionResult FinishedWithExitCodeZero(const LauncherRun& run) {
+  if (!run.Finished) {
+    return testing::AssertionFailure() << "still running at its time-out, ended by force";
+  }
+  if (run.ExitCode != 0) {
+    return testing::AssertionFailure() << "exit code " << run.ExitCode;
+  }
+  return testing::AssertionSuccess();
+}
+
 }  // namespace
+
+testing::AssertionResult FinishedWithoutDialog(const LauncherRun& run) {
+  testing::AssertionResult finished = FinishedWithExitCodeZero(run);
+  if (!finished) {
+    return finished;
+  }
+  if (!run.Dialogs.empty()) {
+    testing::AssertionResult failure = testing::AssertionFailure() << run.Dialogs.size() << " dialog(s) shown:";
+    for (const SeenDialog& dialog : run.Dialogs) {
+      failure << ' ' << testing::PrintToString(dialog.Caption) << ' ' << testing::PrintToString(dialog.Text);
+    }
+    return failure;
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult FinishedWithOneErrorBox(const LauncherRun& run, std::wstring_view text) {
+  testing::AssertionResult finished = FinishedWithExitCodeZero(run);
+  if (!finished) {
+    return finished;
+  }
+  if (run.Dialogs.size() != 1) {
+    return testing::AssertionFailure() << run.Dialogs.size() << " dialogs shown, not one";
+  }
+  const SeenDialog& box = run.Dialogs.front();
+  if (box.Kind != DialogKind::ErrorBox || box.Caption != L"Servicelauncher" || box.ClassName != L"#32770") {
+    return testing::AssertionFailure() << "not the error box: " << testing::PrintToString(box.Caption) << " of class "
+                                       << testing::PrintToString(box.ClassName);
+  }
+  if (box.Text != text) {
+    return testing::AssertionFailure() << "error box text " << testing::PrintToString(box.Text) << ", expected "
+                                       << testing::PrintToString(std::wstring(text));
+  }
+  if (box.ErrorIcon != std::optional<bool>(true)) {
+    return testing::AssertionFailure() << "error box without the error icon"
+                                       << (box.ErrorIcon ? "" : " (its icon could not be read)");
+  }
+  return testing::AssertionSuccess();
+}
 
 void CleanMachineFixture::SetUp() {
   // What a run that was cut short may have left behind.
@@ -73,7 +124,7 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
   // given up on after a minute, should starting a thread fail). Not std::latch:
   // without a futex, libstdc++ 12's atomic wait can miss its wake-up, and a
   // run that never starts hangs the suite (seen under qemu).
-  const UniqueAny<HANDLE, CloseHandle> go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!go) {
     throw StandInError("CreateEventW", GetLastError());
   }
@@ -131,3 +182,5 @@ std::optional<StandInEvent> CleanMachineFixture::FirstEvent(std::string_view kin
   }
   return std::nullopt;
 }
+
+}  // namespace servicelauncher

@@ -15,11 +15,23 @@
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInLog.h"
 
+namespace servicelauncher {
+
 inline constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
 
 // Ticks of different processes and sleeps may disagree by this much: the
 // tick count's granularity on Windows is 15.6 ms.
 inline constexpr std::uint64_t TickSlackMs = 20;
+
+// The longest any one run may take, its 21 polls and a prompt included.
+// Generous: the machine is shared, and Wine slow to start processes.
+inline constexpr std::uint64_t SlowestRunMs = 30000;
+
+// The run ended by itself, with exit code 0, and showed no dialog.
+[[nodiscard]] testing::AssertionResult FinishedWithoutDialog(const LauncherRun& run);
+// The run ended by itself, with exit code 0, and showed one dialog: the error
+// box, with its caption, the system's error icon and this text.
+[[nodiscard]] testing::AssertionResult FinishedWithOneErrorBox(const LauncherRun& run, std::wstring_view text);
 
 class CleanMachineFixture : public testing::Test {
  protected:
@@ -59,3 +71,5 @@ class CleanMachineFixture : public testing::Test {
   ScratchFolder Scratch_;
   std::size_t EventsBeforeRun_ = 0;
 };
+
+}  // namespace servicelauncher

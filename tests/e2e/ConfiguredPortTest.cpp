@@ -11,6 +11,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -43,9 +45,7 @@ TEST_P(ConfiguredPortCases, StoppedServiceIsStartedOnceWithThePortAsItsOnlyArgum
 
   const LauncherRun run = Run({.Args = {L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Starts(), std::vector<Args>{GetParam().ExpectedStart});
   EXPECT_TRUE(Controls().empty()) << "a stopped service gets no stop control";
 }
@@ -70,9 +70,7 @@ TEST_F(ConfiguredPortTest, RunningServiceIsStoppedOnceThenStartedAfterItStopped)
 
   const LauncherRun run = Run({.Args = {L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
   EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
   const auto stop = FirstEvent("control");
@@ -90,8 +88,7 @@ TEST_F(ConfiguredPortTest, ServiceThatTakesTimeToStopIsAwaitedBeforeTheStart) {
 
   const LauncherRun run = Run({.Args = {L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
   EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
   const auto stop = FirstEvent("control");
@@ -110,8 +107,7 @@ TEST_F(ConfiguredPortTest, SwitchIsMatchedWhateverItsCase) {
 
   const LauncherRun run = Run({.Args = {L"-A"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
 }
 
@@ -133,15 +129,8 @@ TEST_P(BadValueCases, ShowOneErrorBoxAndLeaveTheServiceAlone) {
 
   const LauncherRun run = Run({.Args = {L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  ASSERT_EQ(run.Dialogs.size(), 1u);
-  const SeenDialog& box = run.Dialogs.front();
-  EXPECT_EQ(box.Kind, DialogKind::ErrorBox);
-  EXPECT_EQ(box.Caption, L"Servicelauncher");
   // Ends in a quote, which sorts before the full stop: nothing is added.
-  EXPECT_EQ(box.Text, GetParam().Message);
-  EXPECT_EQ(box.ErrorIcon, std::optional<bool>(true));
+  ASSERT_TRUE(FinishedWithOneErrorBox(run, GetParam().Message));
   EXPECT_TRUE(Events().empty()) << "the service must not be touched";
   EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
 }
@@ -158,3 +147,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadValueCase>& test) { return test.param.Name; });
 
 }  // namespace
+
+}  // namespace servicelauncher

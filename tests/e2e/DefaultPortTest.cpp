@@ -10,6 +10,8 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -25,9 +27,7 @@ TEST_F(DefaultPortTest, StoppedHealthyServiceIsStartedOnceOnTheDefaultPortWithou
 
   const LauncherRun run = Run({.Args = {L"-r"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
   EXPECT_TRUE(Controls().empty());
   // It waited half a second before it looked again.
@@ -42,9 +42,7 @@ TEST_F(DefaultPortTest, RunningHealthyServiceIsStoppedThenStartedOnTheDefaultPor
 
   const LauncherRun run = Run({.Args = {L"-r"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
   EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
 }
@@ -136,3 +134,5 @@ TEST_F(DefaultPortTest, ServiceThatFailsToStart) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -10,14 +10,14 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
 
 // 21 polls, each followed by a 200 ms wait.
 constexpr std::uint64_t AllPollsMs = 21 * 200;
-// Generous: the machine is shared, and Wine slow to start processes.
-constexpr std::uint64_t SlowestRunMs = 30000;
 
 class DispatchTest : public CleanMachineFixture {
  protected:
@@ -27,23 +27,10 @@ class DispatchTest : public CleanMachineFixture {
   }
 };
 
-void ExpectOneErrorBox(const LauncherRun& run, std::uint32_t errorCode) {
-  ASSERT_EQ(run.Dialogs.size(), 1u);
-  const SeenDialog& box = run.Dialogs.front();
-  EXPECT_EQ(box.Kind, DialogKind::ErrorBox);
-  EXPECT_EQ(box.Caption, L"Servicelauncher");
-  EXPECT_EQ(box.ClassName, L"#32770");
-  EXPECT_EQ(box.Text, ExpectedOsErrorText(errorCode));
-  EXPECT_EQ(box.ErrorIcon, std::optional<bool>(true));
-}
-
 TEST_F(DispatchTest, ServiceThatIsNotInstalledIsPolledThenReportedWithoutAPrompt) {
   const LauncherRun run = Run({.Args = {L"-r"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  ExpectOneErrorBox(run, ERROR_SERVICE_DOES_NOT_EXIST);
-  ASSERT_FALSE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithOneErrorBox(run, ExpectedOsErrorText(ERROR_SERVICE_DOES_NOT_EXIST)));
   EXPECT_GE(run.Dialogs.front().Tick, run.StartTick + AllPollsMs);
   EXPECT_LT(run.Dialogs.front().Tick, run.StartTick + SlowestRunMs);
 }
@@ -54,9 +41,7 @@ TEST_F(DispatchTest, ServiceThatIgnoresTheStopIsReportedAsAlreadyRunningAfterThe
 
   const LauncherRun run = Run({.Args = {L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  ExpectOneErrorBox(run, ERROR_SERVICE_ALREADY_RUNNING);
+  ASSERT_TRUE(FinishedWithOneErrorBox(run, ExpectedOsErrorText(ERROR_SERVICE_ALREADY_RUNNING)));
   EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
   EXPECT_TRUE(Starts().empty());
   const auto stop = FirstEvent("control");
@@ -71,9 +56,7 @@ TEST_F(DispatchTest, WithBothSwitchesTheDefaultPortSequenceRunsFirst) {
   // "-a" first on the command line: the order is the program's, not the user's.
   const LauncherRun run = Run({.Args = {L"-a", L"-r"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Starts(), (std::vector<Args>{{L"51481"}, {L"8081"}}));
   EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
   const auto firstStart = FirstEvent("start");
@@ -89,9 +72,7 @@ TEST_F(DispatchTest, FailureInTheDefaultPortSequenceEndsTheRunBeforeTheConfigure
 
   const LauncherRun run = Run({.Args = {L"-r", L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  ExpectOneErrorBox(run, ERROR_SERVICE_ALREADY_RUNNING);
+  ASSERT_TRUE(FinishedWithOneErrorBox(run, ExpectedOsErrorText(ERROR_SERVICE_ALREADY_RUNNING)));
   // "-a" would have sent a second stop.
   EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
   EXPECT_TRUE(Starts().empty());
@@ -112,9 +93,7 @@ TEST_P(NotASwitchCases, LeaveTheServiceAloneButStillMakeTheFolder) {
 
   const LauncherRun run = Run({.Args = GetParam().Arguments});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_TRUE(Events().empty()) << "no stop, no start";
   EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
   EXPECT_TRUE(FolderExists(UserFolder()));
@@ -128,3 +107,5 @@ INSTANTIATE_TEST_SUITE_P(Switches, NotASwitchCases,
                          [](const testing::TestParamInfo<NotASwitchCase>& test) { return test.param.Name; });
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -6,7 +6,7 @@
 
 int wmain(int argc, wchar_t** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (!InitTestEnvironment(argc, argv)) {
+  if (!servicelauncher::InitTestEnvironment(argc, argv)) {
     return 2;
   }
   return RUN_ALL_TESTS();

@@ -2,6 +2,8 @@
 
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 HiddenDesktop::HiddenDesktop() {
   // One name per test process, should an earlier one have left its station.
   const std::wstring station = L"LauncherTest" + std::to_wstring(GetCurrentProcessId());
@@ -23,3 +25,5 @@ HiddenDesktop::HiddenDesktop() {
   }
   Name_ = station + L"\\Default";
 }
+
+}  // namespace servicelauncher

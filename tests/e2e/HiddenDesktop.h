@@ -8,6 +8,8 @@
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 class HiddenDesktop {
  public:
   // Throws StandInError when the station or its desktop cannot be made.
@@ -21,7 +23,9 @@ class HiddenDesktop {
 
  private:
   // Declared in this order so that the desktop closes before its station.
-  UniqueAny<HWINSTA, CloseWindowStation> Station_;
-  UniqueAny<HDESK, CloseDesktop> Desktop_;
+  UniqueHWinSta Station_;
+  UniqueHDesk Desktop_;
   std::wstring Name_;
 };
+
+}  // namespace servicelauncher

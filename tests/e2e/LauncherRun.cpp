@@ -13,6 +13,8 @@
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr wchar_t PromptCaption[] = L"Failure connect to service";
@@ -20,8 +22,6 @@ constexpr wchar_t ErrorBoxCaption[] = L"Servicelauncher";
 constexpr wchar_t DialogClass[] = L"#32770";
 constexpr DWORD PollMs = 50;
 constexpr UINT MessageTimeoutMs = 5000;
-
-using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
 
 [[nodiscard]] std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};
@@ -87,11 +87,11 @@ using Pixels = std::vector<COLORREF>;
 
 // What a w by h area of a device context shows, top row first.
 [[nodiscard]] Pixels ReadPixels(HDC source, int x, int y, int w, int h) {
-  const HDC memory = CreateCompatibleDC(source);
-  const HBITMAP bitmap = CreateCompatibleBitmap(source, w, h);
-  const HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, source, x, y, SRCCOPY);
-  SelectObject(memory, previous);
+  const UniqueHDc memory(CreateCompatibleDC(source));
+  const UniqueHBitmap bitmap(CreateCompatibleBitmap(source, w, h));
+  const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
+  BitBlt(memory.get(), 0, 0, w, h, source, x, y, SRCCOPY);
+  SelectObject(memory.get(), previous);
   BITMAPINFO format{};
   format.bmiHeader.biSize = sizeof(format.bmiHeader);
   format.bmiHeader.biWidth = w;
@@ -100,28 +100,25 @@ using Pixels = std::vector<COLORREF>;
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
   Pixels pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(h), pixels.data(), &format, DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  GetDIBits(memory.get(), bitmap.get(), 0, static_cast<UINT>(h), pixels.data(), &format, DIB_RGB_COLORS);
   return pixels;
 }
 
 // A system icon drawn at the top left of a w by h area of one colour.
 [[nodiscard]] Pixels RenderIcon(const wchar_t* icon, COLORREF background, int w, int h) {
-  const HDC screen = GetDC(nullptr);
-  const HDC memory = CreateCompatibleDC(screen);
-  const HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  const HGDIOBJ previous = SelectObject(memory, bitmap);
-  const HBRUSH brush = CreateSolidBrush(background);
-  const RECT area{0, 0, w, h};
-  FillRect(memory, &area, brush);
-  DeleteObject(brush);
-  DrawIconEx(memory, 0, 0, LoadIconW(nullptr, icon), 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
-  Pixels pixels = ReadPixels(memory, 0, 0, w, h);
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  const UniqueScreenDc screen(GetDC(nullptr));
+  const UniqueHDc memory(CreateCompatibleDC(screen.get()));
+  const UniqueHBitmap bitmap(CreateCompatibleBitmap(screen.get(), w, h));
+  const HGDIOBJ previous = SelectObject(memory.get(), bitmap.get());
+  {
+    const UniqueHBrush brush(CreateSolidBrush(background));
+    const RECT area{0, 0, w, h};
+    FillRect(memory.get(), &area, brush.get());
+  }
+  DrawIconEx(memory.get(), 0, 0, LoadIconW(nullptr, icon), 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+  Pixels pixels = ReadPixels(memory.get(), 0, 0, w, h);
+  // The bitmap leaves the context before either is deleted.
+  SelectObject(memory.get(), previous);
   return pixels;
 }
 
@@ -291,13 +288,12 @@ class DialogDriver {
 // process started from Unix, but not for one we start.
 [[nodiscard]] std::wstring EnvironmentBlock(const std::optional<std::wstring>& appData) {
   std::vector<std::wstring> entries;
-  const LPWCH strings = GetEnvironmentStringsW();
-  for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+  const UniqueEnvironmentStrings strings(GetEnvironmentStringsW());
+  for (const wchar_t* entry = strings.get(); *entry != L'\0'; entry += std::wcslen(entry) + 1) {
     if (!SameName(NameOf(entry), L"AppData")) {
       entries.emplace_back(entry);
     }
   }
-  FreeEnvironmentStringsW(strings);
   if (appData) {
     entries.push_back(L"AppData=" + *appData);
   }
@@ -329,16 +325,12 @@ class StandardErrorPipe {
   // Makes the pipe and hands its inheritable write end to the child.
   void GiveTo(STARTUPINFOW& startup) {
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, &inheritable, 64 * 1024)) {
+    if (!CreatePipe(Read_.put(), Write_.put(), &inheritable, 64 * 1024)) {
       throw StandInError("CreatePipe", GetLastError());
     }
-    Read_.reset(read);
-    Write_.reset(write);
-    SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(Read_.get(), HANDLE_FLAG_INHERIT, 0);
     startup.dwFlags |= STARTF_USESTDHANDLES;
-    startup.hStdError = write;
+    startup.hStdError = Write_.get();
   }
   // Our copy of the write end goes, so that reading ends when the child's does.
   void Started() noexcept { Write_.reset(); }
@@ -396,7 +388,7 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
     throw StandInError("CreateProcessW for ServiceLauncher.exe", GetLastError());
   }
   const UniqueHandle process(info.hProcess);
-  CloseHandle(info.hThread);
+  const UniqueHandle thread(info.hThread);
   standardError.Started();
 
   DialogDriver driver(options);
@@ -429,14 +421,15 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
 }
 
 std::wstring ExpectedOsErrorText(std::uint32_t errorCode) {
-  wchar_t* raw = nullptr;
+  UniqueLocalString buffer;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
-  const UniqueAny<wchar_t*, LocalFree> buffer(raw);
+                     nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   std::wstring system = length == 0 ? std::wstring() : std::wstring(buffer.get(), length);
   while (!system.empty() && (system.back() <= L' ' || system.back() == L'.')) {
     system.pop_back();
   }
   return L"System Error.  Code: " + std::to_wstring(errorCode) + L".\r\n" + system + L".";
 }
+
+}  // namespace servicelauncher

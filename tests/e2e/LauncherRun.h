@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace servicelauncher {
+
 enum class DialogKind {
   Prompt,    // the port prompt, captioned "Failure connect to service"
   ErrorBox,  // the error box, captioned "Servicelauncher"
@@ -70,3 +72,5 @@ struct LauncherRun {
 // The error box text for an OS error: "System Error.  Code: N." and the
 // system's own description of N, trimmed, with a full stop.
 [[nodiscard]] std::wstring ExpectedOsErrorText(std::uint32_t errorCode);
+
+}  // namespace servicelauncher

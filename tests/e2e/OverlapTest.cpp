@@ -9,6 +9,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -25,11 +27,7 @@ TEST_F(OverlapTest, ThreeRunsStartedTogetherEachRestartTheServiceInTurn) {
   const std::vector<LauncherRun> runs = RunTogether({{.Args = {L"-a"}}, {.Args = {L"-a"}}, {.Args = {L"-a"}}});
 
   for (const LauncherRun& run : runs) {
-    ASSERT_TRUE(run.Finished);
-    EXPECT_EQ(run.ExitCode, 0u);
-    for (const SeenDialog& dialog : run.Dialogs) {
-      ADD_FAILURE() << "dialog shown: " << testing::PrintToString(dialog.Text);
-    }
+    ASSERT_TRUE(FinishedWithoutDialog(run));
   }
   EXPECT_EQ(Starts(), (std::vector<Args>(3, {L"8081"})));
   // Each stop follows the start before it: the sequences did not interleave.
@@ -44,3 +42,5 @@ TEST_F(OverlapTest, ThreeRunsStartedTogetherEachRestartTheServiceInTurn) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -3,6 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/win32/UniqueAny.h"
+
+namespace servicelauncher {
+
 namespace {
 
 constexpr wchar_t ProductKeyPath[] = L"Software\\Norvane\\Glyphtag.NET";
@@ -16,14 +20,12 @@ void Check(LSTATUS status, const char* what) {
 }  // namespace
 
 void WriteProductValue(RegistryView view, std::wstring_view name, DWORD type, const std::vector<std::uint8_t>& data) {
-  HKEY key = nullptr;
+  UniqueHKey key;
   Check(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE | static_cast<REGSAM>(view), nullptr, &key, nullptr),
+                        KEY_SET_VALUE | static_cast<REGSAM>(view), nullptr, key.put(), nullptr),
         "RegCreateKeyExW");
-  const LSTATUS status =
-      RegSetValueExW(key, std::wstring(name).c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
-  RegCloseKey(key);
-  Check(status, "RegSetValueExW");
+  Check(RegSetValueExW(key.get(), std::wstring(name).c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())),
+        "RegSetValueExW");
 }
 
 void WriteProductDword(RegistryView view, std::wstring_view name, DWORD value) {
@@ -49,3 +51,5 @@ std::vector<std::uint8_t> RegSzBytes(std::wstring_view text) {
   }
   return data;
 }
+
+}  // namespace servicelauncher

@@ -9,6 +9,8 @@
 
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 enum class RegistryView : REGSAM {
   Native = KEY_WOW64_64KEY,     // what 64-bit programs see
   Redirected = KEY_WOW64_32KEY  // what 32-bit programs see by default (WOW6432Node)
@@ -22,3 +24,5 @@ void DeleteProductKey(RegistryView view);
 
 // The bytes of a REG_SZ value, with its terminating null.
 [[nodiscard]] std::vector<std::uint8_t> RegSzBytes(std::wstring_view text);
+
+}  // namespace servicelauncher

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "platform/win32/ModuleFileName.h"
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
+
+namespace servicelauncher {
 
 namespace {
 
@@ -40,8 +43,8 @@ std::wstring StandIn;
 
 void RemoveTree(const std::wstring& folder) {
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (search) {
     do {
       const std::wstring name = found.cFileName;
       if (name == L"." || name == L"..") {
@@ -54,8 +57,7 @@ void RemoveTree(const std::wstring& folder) {
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileW(path.c_str());
       }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
   }
   RemoveDirectoryW(folder.c_str());
 }
@@ -103,14 +105,13 @@ bool FileExists(const std::wstring& path) {
 }
 
 void WriteTextFile(const std::wstring& path, std::string_view content) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  const UniqueHFile file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     throw std::runtime_error("cannot create a test file");
   }
   DWORD written = 0;
-  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(file);
+  WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
 
 ScratchFolder::ScratchFolder() {
@@ -136,3 +137,5 @@ ScratchFolder::~ScratchFolder() {
     RemoveTree(Path_);
   }
 }
+
+}  // namespace servicelauncher

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 // ServiceLauncher.exe and the stand-in service, as Windows paths.
 [[nodiscard]] const std::wstring& LauncherExe();
 [[nodiscard]] const std::wstring& StandInExe();
@@ -37,3 +39,5 @@ class ScratchFolder {
   std::wstring Path_;
   bool Keep_ = false;
 };
+
+}  // namespace servicelauncher

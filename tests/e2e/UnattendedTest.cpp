@@ -14,6 +14,8 @@
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -44,9 +46,7 @@ class UnattendedTest : public CleanMachineFixture {
 TEST_F(UnattendedTest, ServiceThatIsNotInstalledEndsTheRunWithoutAnErrorBox) {
   const LauncherRun run = RunHidden({L"-r"});
 
-  ASSERT_TRUE(run.Finished) << "the error box waited where nobody could see it";
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run)) << "the error box waited where nobody could see it";
   EXPECT_GE(run.EndTick, run.StartTick + AllPollsMs);
   EXPECT_EQ(run.StandardError, Ascii(ExpectedOsErrorText(ERROR_SERVICE_DOES_NOT_EXIST)) + "\r\n");
 }
@@ -56,9 +56,7 @@ TEST_F(UnattendedTest, ServiceThatStopsRightAfterStartingIsStartedOnceMoreOnTheD
 
   const LauncherRun run = RunHidden({L"-r"});
 
-  ASSERT_TRUE(run.Finished) << "the prompt waited where nobody could see it";
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run)) << "the prompt waited where nobody could see it";
   EXPECT_EQ(Starts(), (std::vector<Args>{{L"51481"}, {L"51481"}}));
   EXPECT_TRUE(Controls().empty());
   EXPECT_EQ(run.StandardError, "") << "nothing failed";
@@ -71,12 +69,12 @@ TEST_F(UnattendedTest, UnreadablePortGoesToRedirectedStandardErrorAndTheServiceI
 
   const LauncherRun run = RunHidden({L"-a"});
 
-  ASSERT_TRUE(run.Finished) << "the error box waited where nobody could see it";
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run)) << "the error box waited where nobody could see it";
   // Ten bytes do not fit the four of a number.
   EXPECT_EQ(run.StandardError, "Failed to get data for 'ServicePort'\r\n");
   EXPECT_TRUE(Events().empty()) << "no stop, no start";
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

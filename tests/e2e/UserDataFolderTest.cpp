@@ -9,6 +9,8 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Args = std::vector<std::wstring>;
@@ -31,9 +33,7 @@ TEST_P(AppDataCases, MakeEveryMissingLevel) {
 
   const LauncherRun run = Run({.AppData = appData + std::wstring(GetParam().Suffix)});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_TRUE(FolderExists(appData + L"\\Norvane\\Glyphtag.NET"));
 }
 
@@ -54,9 +54,7 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
 
   const LauncherRun run = Run({});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_TRUE(FileExists(UserFolder() + L"\\settings.ini"));
 }
 
@@ -74,9 +72,7 @@ TEST_F(UserDataFolderTest, WithoutAppDataTheFolderIsMadeAtTheRootOfTheCurrentDri
   const bool made = FolderExists(product);
   RemoveDirectoryW(product.c_str());
   RemoveDirectoryW(maker.c_str());
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_TRUE(made);
 }
 
@@ -87,12 +83,12 @@ TEST_F(UserDataFolderTest, FileInTheWayIsNoErrorAndTheSequenceStillRuns) {
 
   const LauncherRun run = Run({.Args = {L"-a"}});
 
-  ASSERT_TRUE(run.Finished);
-  EXPECT_EQ(run.ExitCode, 0u);
-  EXPECT_TRUE(run.Dialogs.empty());
+  ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
   EXPECT_TRUE(FileExists(AppData() + L"\\Norvane"));
   EXPECT_FALSE(FolderExists(UserFolder()));
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -6,6 +6,8 @@
 
 #include "platform/Clock.h"
 
+namespace servicelauncher {
+
 class FakeClock final : public IClock {
  public:
   explicit FakeClock(std::uint64_t startTick = 1'000'000) : Now_(startTick), Start_(startTick) {}
@@ -25,3 +27,5 @@ class FakeClock final : public IClock {
   std::uint64_t Now_;
   std::uint64_t Start_;
 };
+
+}  // namespace servicelauncher

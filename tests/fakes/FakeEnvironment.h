@@ -6,6 +6,8 @@
 
 #include "platform/Environment.h"
 
+namespace servicelauncher {
+
 class FakeEnvironment final : public IEnvironment {
  public:
   [[nodiscard]] std::wstring Variable(std::wstring_view name) override {
@@ -15,3 +17,5 @@ class FakeEnvironment final : public IEnvironment {
 
   std::map<std::wstring, std::wstring> Variables;
 };
+
+}  // namespace servicelauncher

@@ -10,6 +10,8 @@
 #include "platform/EventLog.h"
 #include "platform/WinConstants.h"
 
+namespace servicelauncher {
+
 class FakeEventLog final : public IEventLog {
  public:
   struct Event {
@@ -45,3 +47,5 @@ class FakeEventLog final : public IEventLog {
  private:
   std::vector<std::wstring> Sources_;
 };
+
+}  // namespace servicelauncher

@@ -10,6 +10,8 @@
 #include "platform/FileSystem.h"
 #include "platform/WinConstants.h"
 
+namespace servicelauncher {
+
 class FakeFileSystem final : public IFileSystem {
  public:
   [[nodiscard]] std::optional<std::uint32_t> Attributes(std::wstring_view path) override {
@@ -56,3 +58,5 @@ class FakeFileSystem final : public IFileSystem {
     return name;
   }
 };
+
+}  // namespace servicelauncher

@@ -11,6 +11,8 @@
 #include "platform/MutexApi.h"
 #include "platform/WinConstants.h"
 
+namespace servicelauncher {
+
 class FakeMutexApi final : public IMutexApi {
  public:
   struct Call {
@@ -74,3 +76,5 @@ class FakeMutexApi final : public IMutexApi {
   MutexHandle::Raw NextHandle_ = 1;
   int Open_ = 0;
 };
+
+}  // namespace servicelauncher

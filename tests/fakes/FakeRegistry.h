@@ -11,6 +11,8 @@
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
 
+namespace servicelauncher {
+
 class FakeRegistry final : public IRegistry {
  public:
   struct StoredValue {
@@ -54,3 +56,5 @@ class FakeRegistry final : public IRegistry {
  protected:
   void Close(RegKey::Raw /*key*/) noexcept override { --OpenKeys; }
 };
+
+}  // namespace servicelauncher

@@ -14,6 +14,8 @@
 #include "platform/WinConstants.h"
 #include "tests/fakes/FakeClock.h"
 
+namespace servicelauncher {
+
 class FakeServiceApi final : public IServiceApi {
  public:
   // How the simulated service reacts, in milliseconds on the fake clock.
@@ -147,3 +149,5 @@ class FakeServiceApi final : public IServiceApi {
   ScHandle::Raw NextHandle_ = 1;
   int Open_ = 0;
 };
+
+}  // namespace servicelauncher

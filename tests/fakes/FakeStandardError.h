@@ -6,6 +6,8 @@
 #include "platform/Errors.h"
 #include "platform/StandardError.h"
 
+namespace servicelauncher {
+
 class FakeStandardError final : public IStandardError {
  public:
   [[nodiscard]] bool IsRedirected() override { return Redirected; }
@@ -22,3 +24,5 @@ class FakeStandardError final : public IStandardError {
   bool WriteFails = false;
   std::string Written;
 };
+
+}  // namespace servicelauncher

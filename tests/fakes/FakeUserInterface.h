@@ -8,6 +8,8 @@
 
 #include "platform/UserInterface.h"
 
+namespace servicelauncher {
+
 class FakeUserInterface final : public IUserInterface {
  public:
   struct Box {
@@ -49,3 +51,5 @@ class FakeUserInterface final : public IUserInterface {
   std::vector<PromptCall> Prompts;
   int MessagePumps = 0;
 };
+
+}  // namespace servicelauncher

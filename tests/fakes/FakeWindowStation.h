@@ -5,6 +5,8 @@
 #include "platform/WinConstants.h"
 #include "platform/WindowStation.h"
 
+namespace servicelauncher {
+
 class FakeWindowStation final : public IWindowStation {
  public:
   [[nodiscard]] bool IsVisible() override {
@@ -19,3 +21,5 @@ class FakeWindowStation final : public IWindowStation {
   bool QueryFails = false;
   int Queries = 0;
 };
+
+}  // namespace servicelauncher

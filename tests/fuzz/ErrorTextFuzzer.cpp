@@ -19,6 +19,8 @@
 #include "platform/Errors.h"
 #include "platform/UserInterface.h"
 
+namespace servicelauncher {
+
 namespace {
 
 [[nodiscard]] bool IsPathSeparator(wchar_t ch) { return ch == L'\\' || ch == L'/' || ch == L':'; }
@@ -95,7 +97,7 @@ void Expect(const char* function, std::wstring_view input, const std::wstring& e
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) {
     return 0;
   }
@@ -146,4 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReportMismatch("ShowException", text, "not one box per exception");
   }
   return 0;
+}
+
+}  // namespace servicelauncher
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return servicelauncher::TestOneInput(data, size);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace servicelauncher {
+
 // Each pair of bytes is one UTF-16 code unit, low byte first; an odd last
 // byte is dropped. wchar_t is 32 bits on Linux, so every unit simply widens.
 [[nodiscard]] inline std::wstring WideFromBytes(const std::uint8_t* data, std::size_t size) {
@@ -50,3 +52,5 @@
   std::fprintf(stderr, "\nMISMATCH in %s\n  input:  L\"%s\"\n  %s\n", function, Escaped(input).c_str(), detail.c_str());
   std::abort();
 }
+
+}  // namespace servicelauncher

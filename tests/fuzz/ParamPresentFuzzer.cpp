@@ -20,6 +20,8 @@
 #include "FuzzInput.h"
 #include "common/FuncUnit.h"
 
+namespace servicelauncher {
+
 namespace {
 
 // Every code up to the space separates; a double quote toggles grouping and
@@ -110,7 +112,7 @@ void CheckSwitch(const std::wstring& commandLine, const std::vector<std::wstring
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::wstring input = WideFromBytes(data, size);
   if (input.empty()) {
     return 0;
@@ -154,4 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReportMismatch("ParamPresent", commandLine, "found a switch in no parameters at all");
   }
   return 0;
+}
+
+}  // namespace servicelauncher
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return servicelauncher::TestOneInput(data, size);
 }

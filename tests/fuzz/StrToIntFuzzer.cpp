@@ -13,6 +13,8 @@
 #include "common/StrToInt.h"
 #include "platform/Errors.h"
 
+namespace servicelauncher {
+
 namespace {
 
 // The digit's value in base 16, or -1; only ASCII letters count.
@@ -127,7 +129,7 @@ void CheckAgainstReference(const std::wstring& text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int TestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size >= 5) {
     const auto value = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
@@ -158,4 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   return 0;
+}
+
+}  // namespace servicelauncher
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return servicelauncher::TestOneInput(data, size);
 }

@@ -5,6 +5,7 @@
 //   image_tests --exe=x86:<path to ServiceLauncher.exe> --exe=x64:<path> [gtest options]
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -160,6 +161,14 @@ TEST_P(ExecutableImage, ImportsSystemDllsOnly) {
   for (const std::string& dll : dlls) {
     EXPECT_TRUE(system.contains(Lower(dll))) << dll << " is not a system DLL the launcher may import";
   }
+}
+
+TEST_P(ExecutableImage, StaysWithinItsSizeBudget) {
+  // The exe is copied to and started on every machine. Growing past this
+  // means the C++ library's demangler and string implementations came back
+  // in, or something else as large did: see platform/win32/RuntimeReplacements.cpp.
+  const std::uintmax_t budget = Is64Bit() ? 120 * 1024 : 150 * 1024;
+  EXPECT_LE(std::filesystem::file_size(GetParam().Path), budget) << GetParam().Path;
 }
 
 // The version is set once, in CMakeLists.txt, which hands it to this test too.

@@ -5,12 +5,11 @@
 
 #include "platform/win32/UniqueAny.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr DWORD PollMs = 50;
-
-using UniqueScHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
-using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
 
 [[nodiscard]] std::string Narrow(std::wstring_view text) {
   std::string narrow;
@@ -196,3 +195,5 @@ void RemoveStandIn(std::wstring_view name, DWORD timeoutMs) {
     Sleep(PollMs);
   }
 }
+
+}  // namespace servicelauncher

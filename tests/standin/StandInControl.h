@@ -9,6 +9,8 @@
 
 #include "platform/win32/WinApi.h"
 
+namespace servicelauncher {
+
 // Setting the event of this name followed by the service name stops a running
 // stand-in at once, whatever it was told to do, so that a test can always
 // clean up. Not a control: once a service has been sent the stop control,
@@ -42,3 +44,5 @@ void StartStandIn(std::wstring_view name, std::span<const std::wstring> argument
 // deletes it and waits until the manager no longer knows it. Does nothing when
 // it is not installed.
 void RemoveStandIn(std::wstring_view name, DWORD timeoutMs);
+
+}  // namespace servicelauncher

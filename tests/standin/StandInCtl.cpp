@@ -27,6 +27,8 @@
 #include "platform/win32/WinApi.h"
 #include "tests/standin/StandInControl.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr DWORD TimeoutMs = 10000;
@@ -73,7 +75,7 @@ int Run(std::wstring_view command, const std::wstring& name, const std::vector<s
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int Main(int argc, wchar_t** argv) {
   if (argc < 3) {
     std::fputws(Usage, stderr);
     return 2;
@@ -85,3 +87,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 }
+
+}  // namespace servicelauncher
+
+int wmain(int argc, wchar_t** argv) { return servicelauncher::Main(argc, argv); }

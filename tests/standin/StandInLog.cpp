@@ -1,15 +1,13 @@
 #include "tests/standin/StandInLog.h"
 
-#include <memory>
 #include <string_view>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
-namespace {
+namespace servicelauncher {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const noexcept { CloseHandle(handle); }
-};
+namespace {
 
 [[nodiscard]] std::wstring Wide(std::string_view text) {
   if (text.empty()) {
@@ -23,12 +21,11 @@ struct HandleCloser {
 
 [[nodiscard]] std::string ReadWholeFile(const std::wstring& path) {
   // The service may be appending while we read: share everything.
-  const HANDLE raw = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) {
+  const UniqueHFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     return {};
   }
-  const std::unique_ptr<void, HandleCloser> file(raw);
   std::string content;
   char buffer[4096];
   DWORD read = 0;
@@ -70,3 +67,5 @@ std::vector<StandInEvent> ReadStandInLog(const std::wstring& path) {
   }
   return events;
 }
+
+}  // namespace servicelauncher

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace servicelauncher {
+
 struct StandInEvent {
   std::uint64_t Tick = 0;            // GetTickCount64 when it happened
   std::string Kind;                  // "start", "control" or "state"
@@ -14,3 +16,5 @@ struct StandInEvent {
 
 // Every complete line of the log, oldest first; empty when there is no log.
 [[nodiscard]] std::vector<StandInEvent> ReadStandInLog(const std::wstring& path);
+
+}  // namespace servicelauncher

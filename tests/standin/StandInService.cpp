@@ -43,8 +43,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 #include "tests/standin/StandInControl.h"
+
+namespace servicelauncher {
 
 namespace {
 
@@ -91,13 +94,14 @@ void AppendLog(std::string_view kind, const std::vector<std::wstring>& fields) {
   }
   line += "\r\n";
   EnterCriticalSection(&Lock);
-  const HANDLE file =
-      CreateFileW(Behaviour.LogPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    CloseHandle(file);
+  {
+    const UniqueHFile file(CreateFileW(Behaviour.LogPath.c_str(), FILE_APPEND_DATA,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+      DWORD written = 0;
+      WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    }
   }
   LeaveCriticalSection(&Lock);
 }
@@ -108,8 +112,8 @@ void ReportState(DWORD state, DWORD waitHintMs = 0, DWORD serviceExitCode = 0) {
   EnterCriticalSection(&Lock);
   Status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
   Status.dwCurrentState = state;
-  // A stop control is only delivered to a running service; the quit control,
-  // being user-defined, needs no flag.
+  // A stop control is only delivered to a running service. Quitting is asked
+  // for through the quit event, not a control, so no other is accepted.
   Status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
   Status.dwWin32ExitCode = serviceExitCode == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
   Status.dwServiceSpecificExitCode = serviceExitCode;
@@ -220,7 +224,7 @@ void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
 
 }  // namespace
 
-int wmain(int argc, wchar_t** argv) {
+int Main(int argc, wchar_t** argv) {
   auto behaviour = ParseCommandLine(argc, argv);
   if (!behaviour) {
     std::fputws(Usage, stderr);
@@ -239,3 +243,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   return 0;
 }
+
+}  // namespace servicelauncher
+
+int wmain(int argc, wchar_t** argv) { return servicelauncher::Main(argc, argv); }

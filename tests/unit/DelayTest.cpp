@@ -6,6 +6,8 @@
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/FakeUserInterface.h"
 
+namespace servicelauncher {
+
 namespace {
 
 TEST(DelayTest, PumpsMessagesBetween100MsSleepsUntilAtLeastTheTimeHasPassed) {
@@ -45,3 +47,5 @@ TEST(DelayTest, MeasuresOnTheMonotonicTickCountAcrossThe32BitWrap) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

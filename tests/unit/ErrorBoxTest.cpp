@@ -5,6 +5,8 @@
 #include "platform/Errors.h"
 #include "tests/fakes/FakeUserInterface.h"
 
+namespace servicelauncher {
+
 namespace {
 
 TEST(ApplicationTitleTest, FileNameCutAtFirstFullStopAndLowerCasedAfterTheFirstCharacter) {
@@ -69,3 +71,5 @@ TEST(ApplicationTest, AnExceptionLeavingTheCreationEventIsShownOnceInTheErrorBox
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

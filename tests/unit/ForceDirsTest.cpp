@@ -5,6 +5,8 @@
 #include "tests/fakes/FakeEnvironment.h"
 #include "tests/fakes/FakeFileSystem.h"
 
+namespace servicelauncher {
+
 namespace {
 
 TEST(ParentDirTest, KeepsTheBackslashOfARoot) {
@@ -107,3 +109,5 @@ TEST(InitializeConstantsTest, AFileInTheWayIsNoErrorAndThePathIsStillSet) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

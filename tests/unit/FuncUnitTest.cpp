@@ -2,6 +2,8 @@
 
 #include "common/FuncUnit.h"
 
+namespace servicelauncher {
+
 namespace {
 
 struct SwitchCase {
@@ -51,3 +53,5 @@ TEST(SplitCommandLineTest, BlanksSeparateAndQuotesGroup) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -7,6 +7,8 @@
 #include "common/Constants.h"
 #include "tests/unit/SimulatedLauncher.h"
 
+namespace servicelauncher {
+
 namespace {
 
 // Every start makes the per-user folder, and makes it before the dispatch
@@ -37,3 +39,5 @@ TEST(RunProgramTest, MakesThePerUserFolderFirstWithOrWithoutASwitch) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -3,6 +3,8 @@
 #include "launcher/RestartQueue.h"
 #include "tests/unit/SimulatedLauncher.h"
 
+namespace servicelauncher {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -111,3 +113,5 @@ TEST(RestartQueueTest, ARunWithoutASwitchDoesNotQueue) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

@@ -2,6 +2,8 @@
 
 #include "tests/unit/SimulatedLauncher.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr std::uint32_t SERVICE_PAUSED_STATE = 7;
@@ -182,3 +184,5 @@ TEST(DataModuleCreateTest, ARepeatedSwitchRunsItsSequenceOnce) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

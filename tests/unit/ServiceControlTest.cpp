@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "common/ProductFacts.h"
 #include "launcher/ServiceState.h"
 #include "tests/unit/SimulatedLauncher.h"
+
+namespace servicelauncher {
 
 namespace {
 
@@ -123,3 +126,5 @@ TEST(StopAndStartTest, RaiseTheManagersErrorsForAMissingOrStillRunningService) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

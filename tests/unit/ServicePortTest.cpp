@@ -4,6 +4,8 @@
 #include "platform/Errors.h"
 #include "tests/fakes/FakeRegistry.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr std::uint32_t ReadOnly64 = KEY_READ | KEY_WOW64_64KEY;
@@ -65,3 +67,5 @@ TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistry
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

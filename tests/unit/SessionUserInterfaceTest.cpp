@@ -6,6 +6,8 @@
 #include "tests/fakes/FakeWindowStation.h"
 #include "tests/unit/SimulatedLauncher.h"
 
+namespace servicelauncher {
+
 namespace {
 
 constexpr wchar_t NotInstalledText[] =
@@ -123,3 +125,5 @@ TEST(SessionUserInterfaceTest, ARunThatShowsNothingDoesNotAskAboutTheStation) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

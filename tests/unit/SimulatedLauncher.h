@@ -17,10 +17,12 @@
 #include "tests/fakes/FakeServiceApi.h"
 #include "tests/fakes/FakeUserInterface.h"
 
+namespace servicelauncher {
+
 struct SimulatedLauncher {
   explicit SimulatedLauncher(FakeServiceApi::Behaviour behaviour = {}) : Services(Clock, behaviour) {}
 
-  [[nodiscard]] TPlatform Platform() { return {Services, Registry, Clock, UserInterface, Mutexes}; }
+  [[nodiscard]] TPlatform Platform() { return PlatformShowing(UserInterface); }
 
   // Runs the program with these parameters after the program path.
   void Run(std::vector<std::wstring> params) { RunShowing(UserInterface, std::move(params)); }
@@ -30,8 +32,18 @@ struct SimulatedLauncher {
   void RunShowing(IUserInterface& userInterface, std::vector<std::wstring> params) {
     const std::wstring exePath = L"C:\\Program Files\\Glyphtag\\ServiceLauncher.exe";
     params.insert(params.begin(), exePath);
-    RunProgram(Environment, Files, TPlatform{Services, Registry, Clock, userInterface, Mutexes}, exePath,
-               std::move(params));
+    RunProgram(PlatformShowing(userInterface), exePath, std::move(params));
+  }
+
+  // The fakes, with the dialogs going through userInterface.
+  [[nodiscard]] TPlatform PlatformShowing(IUserInterface& userInterface) {
+    return {.Environment = Environment,
+            .FileSystem = Files,
+            .Services = Services,
+            .Registry = Registry,
+            .Clock = Clock,
+            .UserInterface = userInterface,
+            .Mutexes = Mutexes};
   }
 
   [[nodiscard]] std::vector<std::vector<std::wstring>> Starts() const {
@@ -54,3 +66,5 @@ struct SimulatedLauncher {
 };
 
 using Args = std::vector<std::wstring>;
+
+}  // namespace servicelauncher

@@ -3,6 +3,8 @@
 #include "common/StrToInt.h"
 #include "platform/Errors.h"
 
+namespace servicelauncher {
+
 namespace {
 
 struct ParseCase {
@@ -52,3 +54,5 @@ TEST(StrToIntRaisingTest, RaisesEConvertErrorForANonNumber) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher

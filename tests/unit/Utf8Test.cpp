@@ -2,6 +2,8 @@
 
 #include "common/Utf8.h"
 
+namespace servicelauncher {
+
 namespace {
 
 TEST(Utf8Test, EncodesUtf16AndReplacesLoneSurrogates) {
@@ -30,3 +32,5 @@ TEST(Utf8Test, EncodesUtf16AndReplacesLoneSurrogates) {
 }
 
 }  // namespace
+
+}  // namespace servicelauncher
