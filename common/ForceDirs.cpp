@@ -1,6 +1,7 @@
 #include "common/ForceDirs.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -10,15 +11,37 @@ namespace servicelauncher {
 
 namespace {
 
-[[nodiscard]] std::wstring WithoutTrailingBackslash(std::wstring_view path) {
+// CreateDirectoryW refuses a longer folder path unless the process opts in to
+// long paths, which the launcher does not: the system keeps room for an 8.3
+// file name beneath it.
+constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
+
+[[nodiscard]] std::wstring_view WithoutTrailingBackslash(std::wstring_view path) {
   if (path.ends_with(L'\\')) {
     path.remove_suffix(1);
   }
-  return std::wstring(path);
+  return path;
+}
+
+// How much of path its parent keeps; see ParentDir.
+[[nodiscard]] std::size_t ParentLength(std::wstring_view path) {
+  const auto at = path.find_last_of(L"\\:");
+  if (at == std::wstring_view::npos) {
+    return 0;
+  }
+  const bool keepSeparator = path[at] == L':' || at == 0 || path[at - 1] == L':' || path[at - 1] == L'\\';
+  return keepSeparator ? at + 1 : at;
+}
+
+// \\?\ hands the name to the object manager unparsed and lifts the length
+// limit, and \\.\ names a device: neither is a profile's folder, and the
+// walk would create as many levels as the name has.
+[[nodiscard]] bool IsRawOrDevicePath(std::wstring_view path) {
+  return path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\");
 }
 
 // A link to a folder counts only when its target can be opened.
-[[nodiscard]] bool FolderExists(IFileSystem& fileSystem, const std::wstring& path) {
+[[nodiscard]] bool FolderExists(IFileSystem& fileSystem, std::wstring_view path) {
   const auto attributes = fileSystem.Attributes(path);
   if (!attributes || (*attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return false;
@@ -28,26 +51,24 @@ namespace {
 
 }  // namespace
 
-std::wstring ParentDir(std::wstring_view path) {
-  const auto at = path.find_last_of(L"\\:");
-  if (at == std::wstring_view::npos) {
-    return {};
-  }
-  const bool keepSeparator = path[at] == L':' || at == 0 || path[at - 1] == L':' || path[at - 1] == L'\\';
-  return std::wstring(path.substr(0, keepSeparator ? at + 1 : at));
-}
+std::wstring ParentDir(std::wstring_view path) { return std::wstring(path.substr(0, ParentLength(path))); }
 
 bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
-  // Walk up to the first level that exists, then create back down. A loop
-  // rather than recursion, so that a very long path cannot exhaust the stack.
-  std::vector<std::wstring> missing;
-  std::wstring level = WithoutTrailingBackslash(Dir);
+  const std::wstring_view dir = WithoutTrailingBackslash(Dir);
+  if (dir.size() > MaxFolderPath || IsRawOrDevicePath(dir)) {
+    return false;
+  }
+  // Every level is a prefix of dir, so the walk remembers lengths, not
+  // copies. Up to the first level that exists, then back down. A loop rather
+  // than recursion, so that a deep path cannot exhaust the stack.
+  std::vector<std::size_t> missing;
+  std::wstring_view level = dir;
   while (!FolderExists(fileSystem, level)) {
-    std::wstring parent = ParentDir(level);
+    const std::wstring_view parent = level.substr(0, ParentLength(level));
     if (parent == level) {
       return false;
     }
-    missing.push_back(std::move(level));
+    missing.push_back(level.size());
     if (FolderExists(fileSystem, parent)) {
       break;
     }
@@ -56,8 +77,11 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   // Outermost first. Reversed in place rather than through std::views::reverse,
   // which clang 14 (clang-tidy's front end) cannot compile with libstdc++ 12.
   std::ranges::reverse(missing);
-  for (const std::wstring& folder : missing) {
-    if (!fileSystem.MakeFolder(folder)) {
+  for (const std::size_t length : missing) {
+    const std::wstring_view folder = dir.substr(0, length);
+    // "Already exists" is made all the same: another run made it meanwhile,
+    // or a doubled backslash named the level before it once more.
+    if (!fileSystem.MakeFolder(folder) && !FolderExists(fileSystem, folder)) {
       return false;
     }
   }

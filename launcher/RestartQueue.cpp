@@ -7,7 +7,8 @@ namespace servicelauncher {
 
 TRestartTurn::TRestartTurn(IMutexApi& mutexes) : Mutexes_(mutexes) {
   try {
-    Mutex_ = Mutexes_.CreateNamed(RestartQueueName);
+    Mutex_ = Mutexes_.CreateNamed(
+        Mutexes_.OpenAdministratorsNamespace(RestartQueueNamespace) ? RestartQueueNamespacedName : RestartQueueName);
     // Abandoned is ours all the same: its owner ended without giving it up.
     Held_ = Mutexes_.Wait(Mutex_, RestartQueueTimeoutMs) != MutexWait::TimedOut;
   } catch (const EOSError&) {

@@ -11,7 +11,9 @@ namespace servicelauncher {
 // construction and gives it up on destruction, also while an exception
 // unwinds. An earlier run that died holding the turn hands it on. A wait that
 // times out, or a queue that cannot be had, leaves the run without a turn:
-// it goes on as if it were alone.
+// it goes on as if it were alone. The queue is named where only
+// administrators can make it, where the system allows; elsewhere in the
+// Global namespace, where any process could take the name first.
 class TRestartTurn {
  public:
   explicit TRestartTurn(IMutexApi& mutexes);

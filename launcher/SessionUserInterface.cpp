@@ -38,6 +38,12 @@ bool TSessionUserInterface::StationIsVisible() {
     } catch (const EOSError&) {
       Visible_ = true;
     }
+    // Session 0's station says it is visible, yet nobody sees it.
+    try {
+      Visible_ = *Visible_ && Station_.SessionId() != 0;
+    } catch (const EOSError&) {
+      // The flags alone decide.
+    }
   }
   return *Visible_;
 }

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t ErrorTextEventId = 1;
 
 // Where the process's window station is visible, the dialogs themselves.
 // Where it is not (a service, a job running as SYSTEM, a scheduled task with
-// nobody logged on), a dialog would wait for ever for an answer nobody can
+// nobody logged on), or the process runs in session 0, which nobody has seen
+// since Vista whatever its station's flags say, a dialog would wait for ever for an answer nobody can
 // give, and whoever started the run would wait with it. There the prompt is
 // answered as Cancel answers it, and the error box's text goes, unchanged, to
 // the Application event log and, when the caller redirected it, to standard
@@ -37,8 +38,10 @@ class TSessionUserInterface final : public IUserInterface {
   void ProcessMessages() override;
 
  private:
-  // Asked once, when the first dialog is due; a station whose flags cannot
-  // be read counts as visible, as it did before anyone asked.
+  // Asked once, when the first dialog is due. Session 0 is never seen,
+  // whatever its station's flags say. A station whose flags cannot be read
+  // counts as visible, as it did before anyone asked; a session that cannot
+  // be read leaves the flags to decide.
   [[nodiscard]] bool StationIsVisible();
   void ReportUnattended(std::wstring_view text);
 

@@ -28,6 +28,13 @@ class IMutexApi {
   IMutexApi& operator=(const IMutexApi&) = delete;
   virtual ~IMutexApi() = default;
 
+  // CreateBoundaryDescriptorW with the Administrators group's SID, then
+  // CreatePrivateNamespaceW (only administrators and SYSTEM may use it) or,
+  // when another run made it, OpenPrivateNamespaceW: a namespace that only an
+  // elevated process can make or open, so no standard user can take a name in
+  // it first. Held open until this object goes, which outlives every mutex
+  // named in it. False where it cannot be had, or the system has none.
+  [[nodiscard]] virtual bool OpenAdministratorsNamespace(std::wstring_view name) = 0;
   // CreateMutexExW, not owned initially: opens the mutex of that name when
   // it exists, creates it otherwise. Asks only for the right to wait on and
   // release it, with the default security.

@@ -45,7 +45,8 @@
   X(ERROR_SERVICE_NOT_ACTIVE, 1062)      \
                                          \
   X(FILE_ATTRIBUTE_DIRECTORY, 0x10)      \
-  X(FILE_ATTRIBUTE_REPARSE_POINT, 0x400)
+  X(FILE_ATTRIBUTE_REPARSE_POINT, 0x400) \
+  X(MAX_PATH, 260)
 
 namespace servicelauncher {
 

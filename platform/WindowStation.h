@@ -1,6 +1,8 @@
 // The window station the process runs in: whether anyone can see its desktops.
 #pragma once
 
+#include <cstdint>
+
 namespace servicelauncher {
 
 class IWindowStation {
@@ -15,6 +17,10 @@ class IWindowStation {
   // with nobody logged on, whose dialogs nobody could ever answer. Raises
   // EOSError when the flags cannot be read.
   [[nodiscard]] virtual bool IsVisible() = 0;
+  // ProcessIdToSessionId for this process. Session 0 holds the services and
+  // nobody has seen its desktop since Vista, though its WinSta0 is marked
+  // visible. Raises EOSError when the session cannot be read.
+  [[nodiscard]] virtual std::uint32_t SessionId() = 0;
 };
 
 }  // namespace servicelauncher

@@ -26,6 +26,8 @@
 #if defined(__GLIBCXX__)
 #include <bits/functexcept.h>
 
+#include "platform/win32/WinApi.h"
+
 namespace {
 
 // Carries the library's own text (a string literal), so that what() reads as
@@ -44,8 +46,11 @@ class LibraryError final : public std::exception {
 // NOLINTBEGIN(bugprone-reserved-identifier): these replace the library's own definitions.
 
 // The default handler prints the exception's demangled type to stderr, which a
-// GUI program does not have. It aborts after printing, as this one does at once.
-void __gnu_cxx::__verbose_terminate_handler() { std::abort(); }
+// GUI program does not have, then aborts. abort() may show the C runtime's own
+// box, which would hold up a run nobody watches, so the process ends here at
+// once instead. Exit code 3 is the one abort() gives: a caller tells a crash
+// from a finished run as before.
+void __gnu_cxx::__verbose_terminate_handler() { TerminateProcess(GetCurrentProcess(), 3); }
 
 // The library's versions construct std::length_error and friends, whose text
 // is kept in the library's reference-counted string.

@@ -4,6 +4,9 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+// After <windows.h>, whose types it uses.
+#include <sddl.h>
+
 namespace servicelauncher {
 
 namespace {
@@ -11,6 +14,45 @@ namespace {
 [[nodiscard]] HANDLE Native(const MutexHandle& mutex) noexcept { return reinterpret_cast<HANDLE>(mutex.Get()); }
 
 }  // namespace
+
+bool Win32MutexApi::OpenAdministratorsNamespace(std::wstring_view name) {
+  if (Namespace_) {
+    return true;
+  }
+  const std::wstring namespaceName(name);
+  // Wine has no private namespaces: CreateBoundaryDescriptorW gives null, and
+  // AddSIDToBoundaryDescriptor, an unimplemented stub there, ends the process.
+  // So each call follows only on the success of the one before it.
+  HANDLE rawBoundary = CreateBoundaryDescriptorW(namespaceName.c_str(), 0);
+  if (rawBoundary == nullptr) {
+    return false;
+  }
+  BYTE administrators[SECURITY_MAX_SID_SIZE]{};
+  DWORD sidSize = sizeof(administrators);
+  // The call may move the descriptor, hence the raw handle until it returns.
+  const bool bounded = CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize) != FALSE &&
+                       AddSIDToBoundaryDescriptor(&rawBoundary, administrators) != FALSE;
+  const UniqueBoundaryDescriptor boundary(rawBoundary);
+  if (!bounded) {
+    return false;
+  }
+  // Full access for administrators and SYSTEM, nobody else.
+  UniqueSecurityDescriptor descriptor;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;BA)(A;;GA;;;SY)", SDDL_REVISION_1,
+                                                            descriptor.put(), nullptr)) {
+    return false;
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
+  HANDLE privateNamespace = CreatePrivateNamespaceW(&attributes, boundary.get(), namespaceName.c_str());
+  if (privateNamespace == nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    privateNamespace = OpenPrivateNamespaceW(boundary.get(), namespaceName.c_str());
+  }
+  if (privateNamespace == nullptr) {
+    return false;
+  }
+  Namespace_.reset(privateNamespace);
+  return true;
+}
 
 MutexHandle Win32MutexApi::CreateNamed(std::wstring_view name) {
   const std::wstring objectName(name);

@@ -1,7 +1,8 @@
 // The real platform. Most members make one Win32 call and nothing more; the
 // prompt builds its dialog template in memory and runs it, and a few others
 // call twice to size a buffer or to fetch the handle they act on, and the
-// message pump loops until the queue is empty.
+// message pump loops until the queue is empty. The restart queue's private
+// namespace takes the few calls that describe and make it.
 #pragma once
 
 #include "platform/Clock.h"
@@ -14,6 +15,7 @@
 #include "platform/StandardError.h"
 #include "platform/UserInterface.h"
 #include "platform/WindowStation.h"
+#include "platform/win32/UniqueAny.h"
 
 namespace servicelauncher {
 
@@ -68,6 +70,7 @@ class Win32UserInterface final : public IUserInterface {
 class Win32WindowStation final : public IWindowStation {
  public:
   [[nodiscard]] bool IsVisible() override;
+  [[nodiscard]] std::uint32_t SessionId() override;
 };
 
 class Win32EventLog final : public IEventLog {
@@ -87,12 +90,16 @@ class Win32StandardError final : public IStandardError {
 
 class Win32MutexApi final : public IMutexApi {
  public:
+  [[nodiscard]] bool OpenAdministratorsNamespace(std::wstring_view name) override;
   [[nodiscard]] MutexHandle CreateNamed(std::wstring_view name) override;
   [[nodiscard]] MutexWait Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) override;
   void Release(const MutexHandle& mutex) noexcept override;
 
  protected:
   void Close(MutexHandle::Raw mutex) noexcept override;
+
+ private:
+  UniquePrivateNamespace Namespace_;
 };
 
 }  // namespace servicelauncher

@@ -1,5 +1,7 @@
 #include <cstdint>
+#include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/UniqueAny.h"
@@ -31,7 +33,9 @@ class DialogTemplate {
     Words_.push_back(0);  // the standard dialog class
     AddString(caption);
     Words_.push_back(static_cast<WORD>(pointSize));
-    AddString(font.lfFaceName);
+    // The face name comes from the user's own metrics and need not end
+    // within its array.
+    AddString(std::wstring_view(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE)));
   }
 
   void AddItem(WORD classAtom, WORD id, DWORD style, std::wstring_view text, short x, short y, short cx, short cy) {

@@ -13,4 +13,12 @@ bool Win32WindowStation::IsVisible() {
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+std::uint32_t Win32WindowStation::SessionId() {
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) {
+    RaiseLastOSError();
+  }
+  return session;
+}
+
 }  // namespace servicelauncher

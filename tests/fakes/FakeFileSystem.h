@@ -31,12 +31,16 @@ class FakeFileSystem final : public IFileSystem {
   [[nodiscard]] bool MakeFolder(std::wstring_view path) override {
     const std::wstring name(path);
     Created.push_back(name);
-    const auto slash = Normal(name).rfind(L'\\');
-    const bool parentExists = slash != std::wstring::npos && Folders.contains(Normal(name.substr(0, slash + 1)));
+    const std::wstring normal = Normal(name);
+    const auto slash = normal.rfind(L'\\');
+    const bool parentExists = slash != std::wstring::npos && Folders.contains(Normal(normal.substr(0, slash + 1)));
+    if (parentExists && AnotherRunCreatesFirst) {
+      Folders.insert(normal);  // made a moment before, so "already exists"
+    }
     if (Attributes(name) || !parentExists || RefuseCreation) {
       return false;
     }
-    Folders.insert(Normal(name));
+    Folders.insert(normal);
     return true;
   }
 
@@ -45,13 +49,21 @@ class FakeFileSystem final : public IFileSystem {
   // Folder links, and whether their target can be opened.
   std::map<std::wstring, bool> Links;
   bool RefuseCreation = false;
+  // Another run makes each folder just before this one asks to.
+  bool AnotherRunCreatesFirst = false;
   std::vector<std::wstring> Created;
 
  private:
   // Like Windows, a folder answers with or without its trailing backslash
-  // (a drive root is kept as "C:", the current drive's root as "\").
+  // (a drive root is kept as "C:", the current drive's root as "\"), and a
+  // doubled backslash past a UNC name's start counts as one.
   [[nodiscard]] static std::wstring Normal(std::wstring_view path) {
-    std::wstring name(path);
+    std::wstring name;
+    for (std::size_t at = 0; at < path.size(); ++at) {
+      if (at < 2 || path[at] != L'\\' || path[at - 1] != L'\\') {
+        name += path[at];
+      }
+    }
     if (name.size() > 1 && name.ends_with(L'\\')) {
       name.pop_back();
     }

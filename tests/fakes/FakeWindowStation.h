@@ -1,5 +1,7 @@
-// A window station that is visible or not, as the test says.
+// A window station that is visible or not, in the session the test says.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/Errors.h"
 #include "platform/WinConstants.h"
@@ -17,7 +19,18 @@ class FakeWindowStation final : public IWindowStation {
     return Visible;
   }
 
+  [[nodiscard]] std::uint32_t SessionId() override {
+    ++SessionQueries;
+    if (SessionQueryFails) {
+      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
+    }
+    return Session;
+  }
+
   bool Visible = true;
+  std::uint32_t Session = 1;
+  bool SessionQueryFails = false;
+  int SessionQueries = 0;
   bool QueryFails = false;
   int Queries = 0;
 };

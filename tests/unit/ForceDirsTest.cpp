@@ -61,6 +61,56 @@ TEST(ForceDirsTest, FailsWithoutCreatingPastAFileOrARefusal) {
   EXPECT_TRUE(noDrive.Created.empty());
 }
 
+// A level whose creation answers "already exists" is made all the same when
+// it is a folder afterwards: a doubled backslash names its level twice, and
+// another run may make a level between our look and our creation.
+TEST(ForceDirsTest, ALevelThatIsThereAfterItsCreationFailedCountsAsMade) {
+  struct RepeatCase {
+    const wchar_t* Dir;
+    bool AnotherRunFirst = false;
+    std::vector<std::wstring> Created;
+  };
+  for (const auto& [dir, anotherRunFirst, created] : {
+           RepeatCase{L"C:\\a\\q\\\\", false, {L"C:\\a\\q", L"C:\\a\\q\\"}},
+           RepeatCase{L"C:\\a\\p\\\\q", false, {L"C:\\a\\p", L"C:\\a\\p\\", L"C:\\a\\p\\\\q"}},
+           RepeatCase{L"C:\\a\\b\\c", true, {L"C:\\a\\b", L"C:\\a\\b\\c"}},
+       }) {
+    FakeFileSystem files;
+    files.Folders = {L"C:", L"C:\\a"};
+    files.AnotherRunCreatesFirst = anotherRunFirst;
+    EXPECT_TRUE(ForceDirs(files, dir)) << dir;
+    EXPECT_EQ(files.Created, created) << dir;
+    EXPECT_TRUE(files.Attributes(dir).has_value()) << dir;
+  }
+}
+
+// Names the walk leaves alone, creating nothing and reporting nothing: a
+// \\?\ name, which would lift the length limit and have the walk create as
+// many levels as it has, a device, and a folder longer than the 248
+// characters CreateDirectoryW allows; 248 itself is still walked.
+TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
+  const std::wstring longest = L"C:\\" + std::wstring(245, L'x');
+  struct AloneCase {
+    std::wstring Dir;
+    bool Made = false;
+  };
+  for (const auto& [dir, made] : {
+           AloneCase{L"\\\\?\\C:\\a\\b"},
+           AloneCase{L"\\\\?\\UNC\\server\\share\\a"},
+           AloneCase{L"\\\\.\\C:\\a"},
+           AloneCase{longest + L"\\y"},
+           AloneCase{L"C:\\" + std::wstring(32763, L'x') + L"\\y"},
+           AloneCase{L"C:\\" + std::wstring(16000, L'\\') + L"y"},
+           AloneCase{longest, true},
+           AloneCase{longest + L"\\", true},
+       }) {
+    FakeFileSystem files;
+    files.Folders = {L"C:", L"\\\\?\\C:", L"\\\\?\\C:\\a", L"\\\\.\\C:"};
+    EXPECT_EQ(ForceDirs(files, dir), made) << dir.size();
+    EXPECT_EQ(files.Created.size(), made ? 1U : 0U) << dir.size();
+  }
+}
+
 TEST(ForceDirsTest, ALinkCountsAsAFolderOnlyWhenItsTargetOpens) {
   for (const bool targetOpens : {true, false}) {
     FakeFileSystem files;

@@ -104,11 +104,48 @@ TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
   }
 }
 
+// Where the system offers the administrators' private namespace, the queue is
+// there, and a process squatting the old Global name holds nobody up; where it
+// does not, the queue falls back to the Global name, squatter and all.
+TEST(RestartQueueTest, TheQueueLivesInTheAdministratorsNamespaceWhereThereIsOne) {
+  struct NamespaceCase {
+    const char* Name = nullptr;
+    bool Offered = false;
+    bool Squatted = false;
+    const wchar_t* MutexName = nullptr;
+    Names Calls;
+  };
+  constexpr const wchar_t* Namespaced = L"ServiceLauncher\\ServiceLauncher.GlyphtagApplyIconService";
+  constexpr const wchar_t* Global = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
+  for (const auto& [name, offered, squatted, mutexName, calls] : {
+           NamespaceCase{"namespace", true, false, Namespaced, {"Create", "Wait", "Release", "Close"}},
+           NamespaceCase{"namespace, Global squatted", true, true, Namespaced, {"Create", "Wait", "Release", "Close"}},
+           NamespaceCase{"no namespace", false, false, Global, {"Create", "Wait", "Release", "Close"}},
+           NamespaceCase{"no namespace, Global squatted", false, true, Global, {"Create", "Wait", "Close"}},
+       }) {
+    SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 300});
+    launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(8081);
+    launcher.Mutexes.NamespaceOffered = offered;
+    if (squatted) {
+      launcher.Mutexes.HeldElsewhere.insert(Global);
+    }
+    launcher.Run({L"-a"});
+
+    EXPECT_EQ(launcher.Mutexes.NamespaceRequests, std::vector<std::wstring>{L"ServiceLauncher"}) << name;
+    EXPECT_EQ(launcher.Mutexes.CallNames(), calls) << name;
+    ASSERT_FALSE(launcher.Mutexes.Calls.empty()) << name;
+    EXPECT_EQ(launcher.Mutexes.Calls[0].MutexName, mutexName) << name;
+    EXPECT_EQ(launcher.Mutexes.OpenHandles(), 0) << name;
+    EXPECT_EQ(launcher.Starts(), std::vector<Args>{{L"8081"}}) << name;
+  }
+}
+
 TEST(RestartQueueTest, ARunWithoutASwitchDoesNotQueue) {
   for (const auto& params : {Args{}, Args{L"/r", L"-ra"}}) {
     SimulatedLauncher launcher;
     launcher.Run(params);
     EXPECT_TRUE(launcher.Mutexes.Calls.empty());
+    EXPECT_TRUE(launcher.Mutexes.NamespaceRequests.empty());
   }
 }
 

@@ -117,11 +117,46 @@ TEST(SessionUserInterfaceTest, AStationWhoseFlagsCannotBeReadCountsAsVisible) {
   EXPECT_EQ(launcher.Station.Queries, 1);
 }
 
+// Session 0's station calls itself visible, yet nobody sees it: the run there
+// is unattended. Another session, or one that cannot be read, leaves the
+// station's flags to decide; both are asked once at most.
+TEST(SessionUserInterfaceTest, SessionZeroIsUnattendedWhateverItsStationSays) {
+  struct SessionCase {
+    const char* Name = nullptr;
+    bool Visible = true;
+    std::uint32_t Session = 0;
+    bool SessionQueryFails = false;
+    bool Attended = false;
+  };
+  for (const auto& [name, visible, session, sessionQueryFails, attended] : {
+           SessionCase{"session 0, visible station", true, 0, false, false},
+           SessionCase{"session 0, hidden station", false, 0, false, false},
+           SessionCase{"user's session, visible station", true, 1, false, true},
+           SessionCase{"session unreadable, visible station", true, 0, true, true},
+           SessionCase{"session unreadable, hidden station", false, 0, true, false},
+       }) {
+    SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, visible, true);
+    launcher.Station.Session = session;
+    launcher.Station.SessionQueryFails = sessionQueryFails;
+    launcher.UserInterface.Answer = L"9000";
+    launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
+    launcher.Run({L"-r"});
+
+    EXPECT_EQ(launcher.UserInterface.Prompts.size(), attended ? 1U : 0U) << name;
+    EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {attended ? L"9000" : L"51481"}})) << name;
+    EXPECT_EQ(launcher.UserInterface.Errors.size(), attended ? 1U : 0U) << name;
+    EXPECT_EQ(launcher.EventLog.Errors.size(), attended ? 0U : 1U) << name;
+    EXPECT_EQ(launcher.StandardError.Written.empty(), attended) << name;
+    EXPECT_LE(launcher.Station.SessionQueries, 1) << name;
+  }
+}
+
 // Runs that show nothing never ask.
 TEST(SessionUserInterfaceTest, ARunThatShowsNothingDoesNotAskAboutTheStation) {
   SessionFixture launcher({.State = SERVICE_RUNNING});
   launcher.Run({L"-r", L"-a"});
   EXPECT_EQ(launcher.Station.Queries, 0);
+  EXPECT_EQ(launcher.Station.SessionQueries, 0);
 }
 
 }  // namespace
