@@ -23,6 +23,12 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
   return path;
 }
 
+// The first length characters of path, length never past its end. Not
+// substr, whose range check would link the library's out_of_range helper.
+[[nodiscard]] std::wstring_view Prefix(std::wstring_view path, std::size_t length) noexcept {
+  return {path.data(), length};
+}
+
 // How much of path its parent keeps; see ParentDir.
 [[nodiscard]] std::size_t ParentLength(std::wstring_view path) {
   const auto at = path.find_last_of(L"\\:");
@@ -51,7 +57,7 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
 
 }  // namespace
 
-std::wstring ParentDir(std::wstring_view path) { return std::wstring(path.substr(0, ParentLength(path))); }
+std::wstring ParentDir(std::wstring_view path) { return std::wstring(Prefix(path, ParentLength(path))); }
 
 bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   const std::wstring_view dir = WithoutTrailingBackslash(Dir);
@@ -64,7 +70,7 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   std::vector<std::size_t> missing;
   std::wstring_view level = dir;
   while (!FolderExists(fileSystem, level)) {
-    const std::wstring_view parent = level.substr(0, ParentLength(level));
+    const std::wstring_view parent = Prefix(level, ParentLength(level));
     if (parent == level) {
       return false;
     }
@@ -78,7 +84,7 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   // which clang 14 (clang-tidy's front end) cannot compile with libstdc++ 12.
   std::ranges::reverse(missing);
   for (const std::size_t length : missing) {
-    const std::wstring_view folder = dir.substr(0, length);
+    const std::wstring_view folder = Prefix(dir, length);
     // "Already exists" is made all the same: another run made it meanwhile,
     // or a doubled backslash named the level before it once more.
     if (!fileSystem.MakeFolder(folder) && !FolderExists(fileSystem, folder)) {

@@ -10,6 +10,10 @@
 
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
+
+// After <windows.h>, whose types it uses.
+#include <psapi.h>
+
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 
@@ -221,6 +225,17 @@ BOOL CALLBACK CollectVisibleWindow(HWND window, LPARAM context) {
 
 // The visible top-level windows of one process: a dialog of the launcher's
 // and not one that merely carries the same caption.
+// Read while the process runs: Wine answers from the Unix process, which is
+// gone once it has ended.
+[[nodiscard]] std::uint64_t PeakMemoryOf(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(process, &counters, sizeof(counters))) {
+    return 0;
+  }
+  return std::max<std::uint64_t>(counters.PeakWorkingSetSize, counters.PeakPagefileUsage);
+}
+
 [[nodiscard]] std::vector<HWND> VisibleWindowsOf(DWORD processId) {
   WindowSearch search{processId, {}};
   EnumWindows(CollectVisibleWindow, reinterpret_cast<LPARAM>(&search));
@@ -394,6 +409,7 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
   DialogDriver driver(options);
   std::set<HWND> handled;
   while (true) {
+    run.PeakMemoryBytes = std::max(run.PeakMemoryBytes, PeakMemoryOf(process.get()));
     const DWORD waited = WaitForSingleObject(process.get(), PollMs);
     if (waited == WAIT_OBJECT_0) {
       run.Finished = true;

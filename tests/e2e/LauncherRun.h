@@ -63,6 +63,9 @@ struct LauncherRun {
   std::vector<SeenDialog> Dialogs;
   // What the launcher wrote to standard error, when it was captured.
   std::string StandardError;
+  // The largest of the process's peak working set and peak commit, as last
+  // read while it ran (every poll); 0 where the system would not say.
+  std::uint64_t PeakMemoryBytes = 0;
 
   [[nodiscard]] std::vector<SeenDialog> DialogsOf(DialogKind kind) const;
 };

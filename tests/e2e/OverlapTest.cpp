@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/UniqueAny.h"
+#include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
@@ -14,6 +16,13 @@ namespace servicelauncher {
 namespace {
 
 using Args = std::vector<std::wstring>;
+
+// CreateBoundaryDescriptorW gives null where the system has no private
+// namespaces; the other calls may not even be there, so none is made.
+[[nodiscard]] bool SystemHasPrivateNamespaces() {
+  const UniqueBoundaryDescriptor probe(CreateBoundaryDescriptorW(L"ServiceLauncherProbe", 0));
+  return static_cast<bool>(probe);
+}
 
 class OverlapTest : public CleanMachineFixture {};
 
@@ -39,6 +48,27 @@ TEST_F(OverlapTest, ThreeRunsStartedTogetherEachRestartTheServiceInTurn) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"control", "start", "control", "start", "control", "start"}));
   EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
+}
+
+// Any process may create a mutex in the Global namespace. Where the system has
+// private namespaces the queue is in the administrators' own, so one that
+// took the old Global name first holds no run up for the 60 s of its wait.
+TEST_F(OverlapTest, ASquatterOnTheGlobalNameHoldsNobodyUp) {
+  if (!SystemHasPrivateNamespaces()) {
+    GTEST_SKIP() << "this system has no private namespaces (as Wine): the queue falls back to the Global name, "
+                    "which a squatter can hold";
+  }
+  const UniqueHandle squatter(CreateMutexW(nullptr, TRUE, L"Global\\ServiceLauncher.GlyphtagApplyIconService"));
+  ASSERT_TRUE(squatter);
+  WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
+  InstallService();
+  RunService();
+
+  const LauncherRun run = Run({.Args = {L"-a"}});
+
+  ASSERT_TRUE(FinishedWithoutDialog(run));
+  EXPECT_LT(run.EndTick - run.StartTick, SlowestRunMs);
+  EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
 }
 
 }  // namespace

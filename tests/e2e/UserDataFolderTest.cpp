@@ -1,7 +1,10 @@
 // The per-user data folder, AppData\Norvane\Glyphtag.NET, made on every start.
+#include <cstdint>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,7 +47,11 @@ INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
                              // No doubled backslash, which some file systems would refuse.
                              AppDataCase{"TrailingBackslash", L"AppData", L"\\"},
                              AppDataCase{"AppDataItselfMissing", L"Profile\\Roaming", L""},
-                             AppDataCase{"BlankInPath", L"AppData\\My Roaming", L""}),
+                             AppDataCase{"BlankInPath", L"AppData\\My Roaming", L""},
+                             // A doubled backslash names a level twice: its second
+                             // creation answers "already exists".
+                             AppDataCase{"DoubledBackslashAtTheEnd", L"AppData\\q", L"\\\\"},
+                             AppDataCase{"DoubledBackslashWithin", L"AppData\\p\\\\q", L""}),
                          [](const testing::TestParamInfo<AppDataCase>& test) { return test.param.Name; });
 
 TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
@@ -74,6 +81,29 @@ TEST_F(UserDataFolderTest, WithoutAppDataTheFolderIsMadeAtTheRootOfTheCurrentDri
   RemoveDirectoryW(maker.c_str());
   ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_TRUE(made);
+}
+
+// An "AppData" as deep as the environment allows, plain or as a \\?\ name
+// that lifts the length limit: the walk leaves it alone, in little memory and
+// time, and creates nothing under it.
+TEST_F(UserDataFolderTest, DeepProfileIsLeftAloneInBoundedMemoryAndTime) {
+  constexpr std::uint64_t MostMemoryBytes = 64ULL << 20;
+  for (const std::wstring_view prefix : {L"", L"\\\\?\\"}) {
+    std::wstring appData = std::wstring(prefix) + AppData();
+    const std::wstring firstLevel = AppData() + L"\\d";
+    while (appData.size() < 32700) {
+      appData += L"\\d";
+    }
+
+    const LauncherRun run = Run({.AppData = appData});
+    std::cout << "[ MEASURED ] deep profile, prefix \"" << (prefix.empty() ? "" : "\\\\?\\")
+              << "\": " << run.EndTick - run.StartTick << " ms, peak " << run.PeakMemoryBytes / 1024 << " KiB\n";
+
+    ASSERT_TRUE(FinishedWithoutDialog(run)) << prefix.size();
+    EXPECT_LT(run.EndTick - run.StartTick, SlowestRunMs) << prefix.size();
+    EXPECT_LT(run.PeakMemoryBytes, MostMemoryBytes) << prefix.size();
+    EXPECT_FALSE(FolderExists(firstLevel)) << prefix.size();
+  }
 }
 
 TEST_F(UserDataFolderTest, FileInTheWayIsNoErrorAndTheSequenceStillRuns) {
