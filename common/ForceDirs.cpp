@@ -24,7 +24,8 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
 }
 
 // The first length characters of path, length never past its end. Not
-// substr, whose range check would link the library's out_of_range helper.
+// substr (nor starts_with, which calls it), whose range check would link the
+// library's out_of_range helper.
 [[nodiscard]] std::wstring_view Prefix(std::wstring_view path, std::size_t length) noexcept {
   return {path.data(), length};
 }
@@ -43,7 +44,12 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
 // limit, and \\.\ names a device: neither is a profile's folder, and the
 // walk would create as many levels as the name has.
 [[nodiscard]] bool IsRawOrDevicePath(std::wstring_view path) {
-  return path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\");
+  constexpr std::size_t PrefixLength = 4;
+  if (path.size() < PrefixLength) {
+    return false;
+  }
+  const std::wstring_view prefix = Prefix(path, PrefixLength);
+  return prefix == L"\\\\?\\" || prefix == L"\\\\.\\";
 }
 
 // A link to a folder counts only when its target can be opened.
