@@ -20,10 +20,12 @@ set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
 set(CMAKE_CXX_FLAGS_INIT
     "-isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++ -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++/${TOOLCHAIN_PREFIX}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC}")
-# The static libstdc++ needs winpthread after it (its exception allocator
-# locks with pthread mutexes); the GCC driver adds it by itself, clang's does
-# not.
-set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lstdc++ -lpthread")
+# The static libstdc++ needs winpthread after it: its exception allocator
+# locks with pthread mutexes, and its per-thread exception state lives in
+# GCC's emulated thread-local storage (libgcc_eh), which keys it with
+# pthreads. The GCC driver links these in that order by itself; clang's puts
+# libgcc_eh last, after winpthread, so both are named here.
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lstdc++ -lgcc_eh -lpthread")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

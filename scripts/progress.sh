@@ -127,3 +127,12 @@ with_heartbeat() {
   wait "$ticker" 2>/dev/null
   return "$status"
 }
+
+#   run_logged LOG COMMAND...
+#
+# runs COMMAND with all its output in the file LOG.
+run_logged() {
+  local log=$1
+  shift
+  "$@" >"$log" 2>&1
+}
