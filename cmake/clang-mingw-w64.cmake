@@ -17,8 +17,13 @@ set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
 # As system headers, which our warnings (and -Werror) leave alone, and ahead
 # of the C headers their #include_next looks for.
+#
+# GCC's mingw libstdc++ keeps its thread_local variables (std::call_once's
+# among them) in emulated TLS; clang must address them the same way, or a
+# std::call_once links against symbols the library does not have.
+set(CMAKE_C_FLAGS_INIT "-femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT
-    "-isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++ -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++/${TOOLCHAIN_PREFIX}")
+    "-femulated-tls -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++ -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++/${TOOLCHAIN_PREFIX}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC}")
 # The static libstdc++ needs winpthread after it: its exception allocator
 # locks with pthread mutexes, and its per-thread exception state lives in
