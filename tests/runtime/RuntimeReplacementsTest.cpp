@@ -1,8 +1,6 @@
 // The exe's stand-ins for the C++ library's throw helpers, linked here the
 // way the exe links them: the errors the library raises still carry its text,
 // the formatted one included, and still arrive as std::exception.
-#include <gtest/gtest.h>
-
 #include <cstddef>
 #include <exception>
 #include <string>
@@ -10,9 +8,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace {
 
-// Calls through volatile values, so that no compiler sees the outcome.
+// The text of what the call throws, as `catch (const std::exception&)` sees
+// it. The tests pass volatile values, so that no compiler decides the outcome
+// at compile time.
 template <typename Call>
 std::string WhatItThrows(Call call) {
   try {
