@@ -42,8 +42,8 @@ for target in "${targets[@]}"; do
   start=$(date +%s%N)
   set +e
   echo "$target: fuzzing for $seconds s"
-  with_heartbeat "$target" "$binary" "$corpus" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-    "${extra[@]}" >"$log" 2>&1
+  with_heartbeat "$target" run_logged "$log" "$binary" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$findings/$target-" "${extra[@]}"
   rc=$?
   set -e
   tenths=$((($(date +%s%N) - start) / 100000000))

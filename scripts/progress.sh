@@ -110,7 +110,8 @@ _progress_filter() {
 #
 # runs COMMAND as it is (its output untouched) and says every 10 s that LABEL
 # is still running: for work that is silent by design, such as a bounded
-# fuzzing run whose output goes to its own log.
+# fuzzing run whose output goes to its own log (run_logged below; a
+# redirection of with_heartbeat itself would take the heartbeat along).
 with_heartbeat() {
   local label=$1
   shift
