@@ -80,7 +80,7 @@ measure() {
 }
 
 rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
-for _ in $(seq "$runs"); do
+for run in $(seq "$runs"); do
   from=$(($(wc -l <"$log") + 1))
   measure "$work/launcher.txt" "$WINELOADER" "$build/ServiceLauncher.exe" -a
   check_restarted launcher
@@ -92,6 +92,9 @@ for _ in $(seq "$runs"); do
   measure "$work/floor.txt" "$WINELOADER" "$build/bench/noop.exe"
   measure "$work/pump.txt" "$WINELOADER" "$build/bench/noop.exe" pump
   measure "$work/bare.txt" "$WINELOADER" "$build/bench/noop_bare.exe"
+  # One line a run, between the timed commands: the run shows it is alive.
+  echo "  run $run of $runs: launcher $(tail -n 1 "$work/launcher.txt" | cut -d' ' -f1) ms," \
+    "batch $(tail -n 1 "$work/batch.txt" | cut -d' ' -f1) ms, noop $(tail -n 1 "$work/floor.txt" | cut -d' ' -f1) ms"
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }

@@ -18,6 +18,3 @@ include(${CMAKE_CURRENT_LIST_DIR}/WineLoader.cmake)
 if(WINE_LOADER)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_LOADER})
 endif()
-
-# No libstdc++, libgcc or winpthread DLL may travel beside the exe.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -7,6 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh || exit 1
+source scripts/progress.sh
 
 jobs=$(nproc)
 failed=()
@@ -41,21 +42,24 @@ format() {
 # Over the sources that compile natively; the headers of tests/fakes and
 # platform/ come in through them (.clang-tidy's HeaderFilterRegex). main.cpp
 # and platform/win32 need <windows.h>: the mingw build's warnings cover them.
+# Each file is named as it is done, with its time, so the long run shows it is alive.
 tidy() {
-  cmake --preset native >/dev/null || return 1
+  show_progress "native configure" cmake --preset native || return 1
   cpp_files common launcher tests/unit tests/image | grep -E '\.cpp$' | grep -vx 'launcher/main.cpp' |
     xargs -r -n 1 -P "$jobs" bash -c \
-      'clang-tidy -p build/native --quiet "$0" 2>&1 | grep -v " warnings\{0,1\} generated\.$"; exit "${PIPESTATUS[0]}"'
+      'start=$SECONDS; clang-tidy -p build/native --quiet "$0" 2>&1 | grep -v " warnings\{0,1\} generated\.$"
+       status=${PIPESTATUS[0]}; echo "  clang-tidy $0: $((SECONDS - start)) s"; exit "$status"'
 }
 
 sanitize() {
-  cmake --preset sanitize >/dev/null && cmake --build --preset sanitize && ctest --preset sanitize -j "$jobs"
+  show_progress "sanitize configure" cmake --preset sanitize && show_progress "sanitize build" cmake --build --preset sanitize &&
+    show_progress "sanitize tests" ctest --preset sanitize -j "$jobs"
 }
 
 # A definite leak fails; memory still reachable at exit (GoogleTest's registry) does not.
 memcheck() {
-  cmake --preset native >/dev/null && cmake --build --preset native &&
-    valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
+  show_progress "native configure" cmake --preset native && show_progress "native build" cmake --build --preset native &&
+    with_heartbeat "valgrind" valgrind --quiet --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite \
       --suppressions=tests/unit/valgrind.supp build/native/tests/unit/unit_tests --gtest_brief=1
 }
 

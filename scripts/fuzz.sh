@@ -20,8 +20,9 @@ build=build/fuzz
 # Crashing inputs are kept here, outside the source tree, for whoever reads the log.
 findings=$build/findings
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)"
+source scripts/progress.sh
+show_progress "fuzz configure" cmake --preset fuzz
+show_progress "fuzz build" cmake --build --preset fuzz -j "$(nproc)"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -40,8 +41,9 @@ for target in "${targets[@]}"; do
   seeds=$(find "$corpus" -type f | wc -l)
   start=$(date +%s%N)
   set +e
-  "$binary" "$corpus" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$findings/$target-" \
-    "${extra[@]}" >"$log" 2>&1
+  echo "$target: fuzzing for $seconds s"
+  with_heartbeat "$target" run_logged "$log" "$binary" "$corpus" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$findings/$target-" "${extra[@]}"
   rc=$?
   set -e
   tenths=$((($(date +%s%N) - start) / 100000000))

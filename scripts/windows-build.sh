@@ -1,5 +1,7 @@
 # Sourced by the scripts that build and run the Windows program: which
 # architecture this machine can run under Wine, and building it.
+
+source scripts/progress.sh
 #
 # Not every x86-64 machine executes 32-bit x86 code; where it cannot,
 # scripts/setup.sh has it emulated when it can. Where Wine's 32-bit loader
@@ -70,17 +72,12 @@ use_windows_arch() {
   export WINELOADER
 }
 
-# Builds the given targets of the chosen architecture; shows the build's own
-# output only when it fails.
+# Builds the given targets of the chosen architecture, showing the build's
+# progress (scripts/progress.sh); its whole output only when it fails.
 build_windows() {
-  local log
-  log=$(mktemp)
-  if ! { cmake --preset "windows-$WINDOWS_ARCH" && cmake --build --preset "windows-$WINDOWS_ARCH" --target "$@"; } \
-    >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
+  if ! { show_progress "Windows $WINDOWS_ARCH configure" cmake --preset "windows-$WINDOWS_ARCH" &&
+    show_progress "Windows $WINDOWS_ARCH build" cmake --build --preset "windows-$WINDOWS_ARCH" --target "$@"; }; then
     echo "The Windows $WINDOWS_ARCH build failed." >&2
     return 1
   fi
-  rm -f "$log"
 }

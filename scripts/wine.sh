@@ -45,7 +45,7 @@ use_wine_prefix() {
     echo "Making a Wine prefix in $WINEPREFIX (about 10 s the first time)..."
     local log
     log=$(mktemp)
-    if ! wine wineboot -i >"$log" 2>&1; then
+    if ! with_heartbeat "Making the Wine prefix" run_logged "$log" wine wineboot -i; then
       cat "$log" >&2
       rm -f "$log"
       echo "Making the Wine prefix failed." >&2

@@ -8,19 +8,24 @@
 //
 // What changes: the errors these helpers raise are LibraryError, a plain
 // std::exception carrying the library's text, so that
-// `catch (const std::length_error&)` (or std::logic_error) no longer catches
-// them; `catch (const std::exception&)` still does. Nothing in the launcher
-// catches those types.
+// `catch (const std::length_error&)` (or std::out_of_range, std::logic_error
+// and the like) no longer catches them; `catch (const std::exception&)` still
+// does. Nothing in the launcher catches those types.
 //
-// Should a later change need another function of the same library objects
-// (std::__throw_out_of_range, say, from vector::at), the linker takes those
-// objects whole, their definitions meet these, and the link fails on a
-// "multiple definition" of one of them; the build then says why (see
-// cmake/ExplainLinkFailure.cmake). Replace that function here too, or drop
-// the call that needs it.
+// Every throw helper of the library's object that holds them is replaced,
+// not only those GCC's code calls today: the compilers differ in which they
+// call (clang's wstring_view::substr calls std::__throw_out_of_range_fmt,
+// GCC's does not), and a single one left to the library would take its object
+// whole, whose definitions would then meet these. Should a later change need
+// a function of another such object, the link fails on a "multiple
+// definition" and the build says why (see cmake/ExplainLinkFailure.cmake):
+// replace that function here too, or drop the call that needs it.
+#include <cstdarg>
+#include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <typeinfo>
 
 // __GLIBCXX__ comes from the library's headers: other libraries keep theirs.
 #if defined(__GLIBCXX__)
@@ -41,6 +46,55 @@ class LibraryError final : public std::exception {
   const char* What_;
 };
 
+// A text the library formats at run time (an index and a size), kept in the
+// exception itself.
+class FormattedLibraryError final : public std::exception {
+ public:
+  FormattedLibraryError() noexcept = default;
+  [[nodiscard]] const char* what() const noexcept override { return Text_; }
+
+  // Formats as the library's own helper does, which knows %s, %zu and %%
+  // only (all its callers use); a longer text is cut to fit.
+  void Format(const char* format, std::va_list arguments) noexcept {
+    std::size_t length = 0;
+    const auto append = [&](char c) {
+      if (length + 1 < sizeof(Text_)) {
+        Text_[length++] = c;
+      }
+    };
+    for (const char* at = format; *at != '\0'; ++at) {
+      if (at[0] == '%' && at[1] == 's') {
+        const char* text = va_arg(arguments, const char*);
+        for (; text != nullptr && *text != '\0'; ++text) {
+          append(*text);
+        }
+        at += 1;
+      } else if (at[0] == '%' && at[1] == 'z' && at[2] == 'u') {
+        std::size_t value = va_arg(arguments, std::size_t);
+        char digits[24];
+        std::size_t count = 0;
+        do {
+          digits[count++] = static_cast<char>('0' + value % 10);
+          value /= 10;
+        } while (value != 0);
+        while (count != 0) {
+          append(digits[--count]);
+        }
+        at += 2;
+      } else if (at[0] == '%' && at[1] == '%') {
+        append('%');
+        at += 1;
+      } else {
+        append(*at);
+      }
+    }
+    Text_[length] = '\0';
+  }
+
+ private:
+  char Text_[160] = {};
+};
+
 }  // namespace
 
 // NOLINTBEGIN(bugprone-reserved-identifier): these replace the library's own definitions.
@@ -53,11 +107,33 @@ class LibraryError final : public std::exception {
 void __gnu_cxx::__verbose_terminate_handler() { TerminateProcess(GetCurrentProcess(), 3); }
 
 // The library's versions construct std::length_error and friends, whose text
-// is kept in the library's reference-counted string.
+// is kept in the library's reference-counted string. The errors without a
+// text keep their own types.
 void std::__throw_bad_alloc() { throw std::bad_alloc(); }
 void std::__throw_bad_array_new_length() { throw std::bad_array_new_length(); }
+void std::__throw_bad_cast() { throw std::bad_cast(); }
+void std::__throw_bad_exception() { throw std::bad_exception(); }
+void std::__throw_bad_typeid() { throw std::bad_typeid(); }
+void std::__throw_domain_error(const char* what) { throw LibraryError(what); }
+void std::__throw_invalid_argument(const char* what) { throw LibraryError(what); }
 void std::__throw_length_error(const char* what) { throw LibraryError(what); }
 void std::__throw_logic_error(const char* what) { throw LibraryError(what); }
+void std::__throw_out_of_range(const char* what) { throw LibraryError(what); }
+void std::__throw_overflow_error(const char* what) { throw LibraryError(what); }
+void std::__throw_range_error(const char* what) { throw LibraryError(what); }
+void std::__throw_runtime_error(const char* what) { throw LibraryError(what); }
+void std::__throw_underflow_error(const char* what) { throw LibraryError(what); }
+
+// The text is formatted into the exception before it is thrown: the library's
+// version formats onto the stack the same way, without allocating.
+void std::__throw_out_of_range_fmt(const char* format, ...) {
+  FormattedLibraryError error;
+  std::va_list arguments;
+  va_start(arguments, format);
+  error.Format(format, arguments);
+  va_end(arguments);
+  throw error;
+}
 
 // NOLINTEND(bugprone-reserved-identifier)
 

@@ -1,0 +1,43 @@
+# Shared by the per-architecture clang toolchain files: cross-compiles with
+# clang for the mingw-w64 target named by TOOLCHAIN_PREFIX, against the same
+# -posix libstdc++, headers and import libraries the GCC builds use, and lets
+# ctest run the Windows programs under the Wine loader named by
+# WINE_LOADER_NAME. The second compiler finds what GCC lets pass.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
+set(CMAKE_CXX_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
+set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
+
+# clang looks for a GCC installation of the target but not for Debian's -posix
+# one, whose libstdc++ (the one with std::thread, which GoogleTest uses) it
+# must be shown. Every hand-given path of the clang builds is here.
+set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
+# As system headers, which our warnings (and -Werror) leave alone, and ahead
+# of the C headers their #include_next looks for.
+#
+# GCC's mingw libstdc++ keeps its thread_local variables (std::call_once's
+# among them) in emulated TLS; clang must address them the same way, or a
+# std::call_once links against symbols the library does not have.
+set(CMAKE_C_FLAGS_INIT "-femulated-tls")
+set(CMAKE_CXX_FLAGS_INIT
+    "-femulated-tls -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++ -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++/${TOOLCHAIN_PREFIX}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC}")
+# The static libstdc++ needs winpthread after it: its exception allocator
+# locks with pthread mutexes, and its per-thread exception state lives in
+# GCC's emulated thread-local storage (libgcc_eh), which keys it with
+# pthreads. The GCC driver links these in that order by itself; clang's puts
+# libgcc_eh last, after winpthread, so both are named here.
+set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lstdc++ -lgcc_eh -lpthread")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+include(${CMAKE_CURRENT_LIST_DIR}/WineLoader.cmake)
+if(WINE_LOADER)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_LOADER})
+endif()
