@@ -30,9 +30,9 @@ stage() {
   echo "==== $name"
   local start=$SECONDS
   if "$@"; then
-    summary+=("$(printf '  %-60s passed  %4d s' "$name" $((SECONDS - start)))")
+    summary+=("$(printf '  %-68s passed  %4d s' "$name" $((SECONDS - start)))")
   else
-    summary+=("$(printf '  %-60s FAILED  %4d s' "$name" $((SECONDS - start)))")
+    summary+=("$(printf '  %-68s FAILED  %4d s' "$name" $((SECONDS - start)))")
     failed+=("$name")
   fi
 }
@@ -83,7 +83,7 @@ if wine_runs_x86; then
 else
   echo
   echo "==== Wine tests, x86: not run, $X86_UNAVAILABLE; the x64 suite above is the proof."
-  summary+=("$(printf '  %-60s not run: %s' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
+  summary+=("$(printf '  %-68s not run: %s' "Wine: unit and end-to-end tests, x86" "$X86_UNAVAILABLE")")
 fi
 stage "clang: Windows x86 build" build_tree clang-x86
 stage "clang: Windows x64 build" build_tree clang-x64
