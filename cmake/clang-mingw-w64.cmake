@@ -3,13 +3,12 @@
 # -posix libstdc++, headers and import libraries the GCC builds use, and lets
 # ctest run the Windows programs under the Wine loader named by
 # WINE_LOADER_NAME. The second compiler finds what GCC lets pass.
-set(CMAKE_SYSTEM_NAME Windows)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-target.cmake)
 
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
 set(CMAKE_CXX_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
-set(CMAKE_RC_COMPILER ${TOOLCHAIN_PREFIX}-windres)
 
 # clang looks for a GCC installation of the target but not for Debian's -posix
 # one, whose libstdc++ (the one with std::thread, which GoogleTest uses) it
@@ -31,13 +30,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC}")
 # pthreads. The GCC driver links these in that order by itself; clang's puts
 # libgcc_eh last, after winpthread, so both are named here.
 set(CMAKE_CXX_STANDARD_LIBRARIES "-Wl,-Bstatic -lstdc++ -lgcc_eh -lpthread")
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TOOLCHAIN_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-include(${CMAKE_CURRENT_LIST_DIR}/WineLoader.cmake)
-if(WINE_LOADER)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_LOADER})
-endif()

@@ -13,6 +13,7 @@
 #                                  the commit's time (needed outside a git clone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/progress.sh
 
 bash scripts/setup.sh
 export SERVICELAUNCHER_SETUP_DONE=1
@@ -36,16 +37,18 @@ trap 'rm -rf "$work"' EXIT
 steps=6
 [ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ] && steps=7
 step_number=0
-# Runs one step, saying what it does; its own output is shown only when it fails.
+# Runs one step, saying what it does; its own output is shown only when it
+# fails. A step shows that it is alive by writing to descriptor 3.
+exec 3>&1
 step() {
   local title=$1 start=$SECONDS
   shift
   step_number=$((step_number + 1))
-  printf '[%d/%d] %s ... ' "$step_number" "$steps" "$title"
+  printf '[%d/%d] %s\n' "$step_number" "$steps" "$title"
   if "$@" >"$work/log" 2>&1; then
-    echo "done ($((SECONDS - start)) s)"
+    echo "  done ($((SECONDS - start)) s)"
   else
-    echo "FAILED"
+    echo "  FAILED"
     cat "$work/log" >&2
     echo "release.sh: $title failed." >&2
     exit 1
@@ -53,10 +56,12 @@ step() {
 }
 
 # Configures and builds one architecture in build/release-<arch>, deleted first
-# so that nothing of an earlier build can reach the release.
+# so that nothing of an earlier build can reach the release; shows the build's
+# progress.
 build_exe() {
   rm -rf "build/release-$1"
-  cmake --preset "release-$1" && cmake --build --preset "release-$1" -j "$(nproc)"
+  show_progress "release-$1 configure" cmake --preset "release-$1" >&3 &&
+    show_progress "release-$1 build" cmake --build --preset "release-$1" -j "$(nproc)" >&3
 }
 
 # Signs the built exes into the folder. SHA256SUMS.unsigned keeps their

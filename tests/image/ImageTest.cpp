@@ -85,17 +85,6 @@ constexpr std::uint32_t RtMessageTable = 11;
 constexpr std::uint32_t RtVersion = 16;
 constexpr std::uint32_t RtManifest = 24;
 
-[[nodiscard]] std::uint32_t LittleEndian(std::string_view bytes, std::size_t offset, std::size_t size) {
-  if (offset > bytes.size() || size > bytes.size() - offset) {
-    throw std::runtime_error("message table cut short");
-  }
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    value |= std::uint32_t{static_cast<std::uint8_t>(bytes[offset + i])} << (8 * i);
-  }
-  return value;
-}
-
 // The text of message `id` in a message table (MESSAGE_RESOURCE_DATA: a
 // count of id ranges, each pointing at its run of entries; an entry is its
 // length, its flags, 1 for UTF-16, and its text), without the line break

@@ -138,3 +138,14 @@ std::optional<std::uint32_t> PeImage::ResourceEntry(std::size_t base, std::uint3
   }
   return std::nullopt;
 }
+
+std::uint32_t LittleEndian(std::string_view data, std::size_t offset, std::size_t size) {
+  if (offset > data.size() || size > data.size() - offset) {
+    throw std::runtime_error("resource data cut short");
+  }
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    value |= std::uint32_t{static_cast<std::uint8_t>(data[offset + i])} << (8 * i);
+  }
+  return value;
+}

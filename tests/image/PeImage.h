@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The little-endian number of `size` bytes (at most 4) at `offset` in a
+// resource's data; throws std::runtime_error when the data ends before it.
+[[nodiscard]] std::uint32_t LittleEndian(std::string_view data, std::size_t offset, std::size_t size);
 
 class PeImage {
  public:

@@ -5,22 +5,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/image/PeImage.h"
+
 namespace {
 
 constexpr std::uint32_t FixedFileInfoSignature = 0xFEEF04BD;
 constexpr std::size_t FixedFileInfoSize = 52;
 constexpr std::uint16_t TextValue = 1;
-
-[[nodiscard]] std::uint32_t Read(std::string_view data, std::size_t offset, std::size_t size) {
-  if (offset > data.size() || size > data.size() - offset) {
-    throw std::runtime_error("version resource cut short");
-  }
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    value |= std::uint32_t{static_cast<std::uint8_t>(data[offset + i])} << (8 * i);
-  }
-  return value;
-}
 
 [[nodiscard]] constexpr std::size_t Align4(std::size_t offset) noexcept { return (offset + 3) & ~std::size_t{3}; }
 
@@ -38,7 +29,7 @@ struct Node {
 [[nodiscard]] std::u16string Utf16(std::string_view bytes) {
   std::u16string text;
   for (std::size_t at = 0; at + 2 <= bytes.size(); at += 2) {
-    const auto unit = static_cast<char16_t>(Read(bytes, at, 2));
+    const auto unit = static_cast<char16_t>(LittleEndian(bytes, at, 2));
     if (unit == u'\0') {
       break;
     }
@@ -48,22 +39,22 @@ struct Node {
 }
 
 [[nodiscard]] Node ReadNode(std::string_view data, std::size_t start) {
-  const std::size_t length = Read(data, start, 2);
+  const std::size_t length = LittleEndian(data, start, 2);
   if (length < 6 || length > data.size() - start) {
     throw std::runtime_error("version resource node of a bad length");
   }
   const std::string_view node = data.substr(0, start + length);
   Node result;
-  result.IsText = Read(node, start + 4, 2) == TextValue;
+  result.IsText = LittleEndian(node, start + 4, 2) == TextValue;
   std::size_t at = start + 6;
-  for (char16_t unit = 0; (unit = static_cast<char16_t>(Read(node, at, 2))) != u'\0'; at += 2) {
+  for (char16_t unit = 0; (unit = static_cast<char16_t>(LittleEndian(node, at, 2))) != u'\0'; at += 2) {
     result.Key.push_back(unit);
   }
   at = Align4(at + 2);
   // A text value's length counts UTF-16 units, a binary one's bytes. Resource
   // compilers disagree on whether a text's length is in units or bytes, so a
   // text is read up to its NUL within the node; a binary value must fit.
-  const std::size_t valueSize = std::size_t{Read(node, start + 2, 2)} * (result.IsText ? 2u : 1u);
+  const std::size_t valueSize = std::size_t{LittleEndian(node, start + 2, 2)} * (result.IsText ? 2u : 1u);
   if (valueSize > 0) {
     if (at > node.size() || (!result.IsText && valueSize > node.size() - at)) {
       throw std::runtime_error("version resource value outside its node");
@@ -73,7 +64,7 @@ struct Node {
   }
   while (at < node.size()) {
     result.Children.push_back(ReadNode(node, at));
-    at = Align4(at + Read(node, at, 2));
+    at = Align4(at + LittleEndian(node, at, 2));
   }
   return result;
 }
@@ -88,12 +79,12 @@ struct Node {
 VersionResource ReadVersionResource(std::string_view data) {
   const Node root = ReadNode(data, 0);
   if (root.Key != u"VS_VERSION_INFO" || root.Value.size() < FixedFileInfoSize ||
-      Read(root.Value, 0, 4) != FixedFileInfoSignature) {
+      LittleEndian(root.Value, 0, 4) != FixedFileInfoSignature) {
     throw std::runtime_error("no VS_VERSION_INFO with a VS_FIXEDFILEINFO");
   }
   VersionResource version;
-  version.FileVersion = Dotted(Read(root.Value, 8, 4), Read(root.Value, 12, 4));
-  version.ProductVersion = Dotted(Read(root.Value, 16, 4), Read(root.Value, 20, 4));
+  version.FileVersion = Dotted(LittleEndian(root.Value, 8, 4), LittleEndian(root.Value, 12, 4));
+  version.ProductVersion = Dotted(LittleEndian(root.Value, 16, 4), LittleEndian(root.Value, 20, 4));
   for (const Node& child : root.Children) {
     if (child.Key == u"StringFileInfo" && !child.Children.empty()) {
       for (const Node& string : child.Children.front().Children) {
