@@ -16,7 +16,7 @@ wine_loader() {
 }
 
 # A 32-bit x86 ELF program, as binfmt_misc matches it.
-i386_elf_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+i386_elf_magic='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 i386_elf_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
 # The binfmt_misc entry that hands 32-bit x86 programs to an emulator, if one
@@ -25,7 +25,7 @@ i386_binfmt_entry() {
   local entry
   for entry in /proc/sys/fs/binfmt_misc/*; do
     [ -f "$entry" ] && [ "$(head -n 1 "$entry" 2>/dev/null)" = enabled ] || continue
-    grep -qx 'magic 7f454c4601010100000000000000000002000300' "$entry" && { echo "$entry"; return 0; }
+    grep -qx "magic ${i386_elf_magic//\\x/}" "$entry" && { echo "$entry"; return 0; }
   done
   return 1
 }
