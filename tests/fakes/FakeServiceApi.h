@@ -13,10 +13,11 @@
 #include "platform/ServiceApi.h"
 #include "platform/WinConstants.h"
 #include "tests/fakes/FakeClock.h"
+#include "tests/fakes/InjectedFailures.h"
 
 namespace servicelauncher {
 
-class FakeServiceApi final : public IServiceApi {
+class FakeServiceApi final : public IServiceApi, public InjectedFailures {
  public:
   // How the simulated service reacts, in milliseconds on the fake clock.
   struct Behaviour {
@@ -38,11 +39,6 @@ class FakeServiceApi final : public IServiceApi {
   };
 
   FakeServiceApi(FakeClock& clock, Behaviour behaviour) : Clock_(clock), Service_(behaviour) {}
-
-  // The nth call (0-based) named callName raises EOSError with errorCode.
-  void FailCall(const std::string& callName, std::uint32_t errorCode, int nth = 0) {
-    Failures_[callName] = {nth, errorCode};
-  }
 
   [[nodiscard]] ScHandle OpenManager(std::wstring_view machineName, std::uint32_t access) override {
     Call& call = Record("OpenManager", 0);
@@ -123,11 +119,6 @@ class FakeServiceApi final : public IServiceApi {
     }
     return Calls.back();
   }
-  void MaybeFail(const std::string& name) {
-    if (const auto found = Failures_.find(name); found != Failures_.end() && found->second.first-- == 0) {
-      throw EOSError(found->second.second, L"Injected failure.");
-    }
-  }
   ScHandle Opened() {
     ++Open_;
     return {*this, NextHandle_++};
@@ -145,7 +136,6 @@ class FakeServiceApi final : public IServiceApi {
   FakeClock& Clock_;
   Behaviour Service_;
   std::map<std::uint64_t, std::uint32_t> Pending_;
-  std::map<std::string, std::pair<int, std::uint32_t>> Failures_;
   ScHandle::Raw NextHandle_ = 1;
   int Open_ = 0;
 };
