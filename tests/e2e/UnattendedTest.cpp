@@ -34,9 +34,9 @@ constexpr std::uint32_t UnattendedTimeoutMs = 20000;
 // own that is not visible, or a start that asks for SW_HIDE on ours.
 enum class Unwatched { HiddenStation, HiddenStart };
 
-// SW_HIDE and SW_SHOWNORMAL.
-constexpr std::uint16_t HideWindow = 0;
-constexpr std::uint16_t ShowNormal = 1;
+// STARTUPINFOW's wShowWindow is a WORD.
+constexpr auto HideWindow = static_cast<std::uint16_t>(SW_HIDE);
+constexpr auto ShowNormal = static_cast<std::uint16_t>(SW_SHOWNORMAL);
 
 class UnattendedTest : public CleanMachineFixture, public testing::WithParamInterface<Unwatched> {
  protected:
