@@ -36,7 +36,9 @@ inline constexpr std::wstring_view RestartQueueName = L"Global\\ServiceLauncher.
 inline constexpr std::uint32_t RestartQueueTimeoutMs = 60000;
 
 // The Application log's source the launcher reports as. An installer
-// registers it with the exe as its message file.
-inline constexpr std::wstring_view EventSourceName = L"ServiceLauncher";
+// registers it with the exe as its message file, and its uninstaller deletes
+// the key by this name: a name only this product uses, so that removing it
+// never takes another program's source with it.
+inline constexpr std::wstring_view EventSourceName = L"Glyphtag.NET ServiceLauncher";
 
 }  // namespace servicelauncher

@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/EventLog.h"
 #include "platform/StandardError.h"
+#include "platform/WinConstants.h"
 #include "platform/WindowStation.h"
 
 namespace servicelauncher {
@@ -14,7 +15,7 @@ TSessionUserInterface::TSessionUserInterface(IUserInterface& dialogs, IWindowSta
     : Dialogs_(dialogs), Station_(station), EventLog_(eventLog), StandardError_(standardError) {}
 
 void TSessionUserInterface::ShowError(std::wstring_view caption, std::wstring_view text) {
-  if (StationIsVisible()) {
+  if (SomeoneWatches()) {
     Dialogs_.ShowError(caption, text);
   } else {
     ReportUnattended(text);
@@ -23,7 +24,7 @@ void TSessionUserInterface::ShowError(std::wstring_view caption, std::wstring_vi
 
 std::optional<std::wstring> TSessionUserInterface::Prompt(std::wstring_view caption, std::wstring_view prompt,
                                                           std::wstring_view defaultAnswer) {
-  if (!StationIsVisible()) {
+  if (!SomeoneWatches()) {
     return std::nullopt;  // as Cancel
   }
   return Dialogs_.Prompt(caption, prompt, defaultAnswer);
@@ -31,21 +32,26 @@ std::optional<std::wstring> TSessionUserInterface::Prompt(std::wstring_view capt
 
 void TSessionUserInterface::ProcessMessages() { Dialogs_.ProcessMessages(); }
 
-bool TSessionUserInterface::StationIsVisible() {
-  if (!Visible_) {
-    try {
-      Visible_ = Station_.IsVisible();
-    } catch (const EOSError&) {
-      Visible_ = true;
-    }
-    // Session 0's station says it is visible, yet nobody sees it.
-    try {
-      Visible_ = *Visible_ && Station_.SessionId() != 0;
-    } catch (const EOSError&) {
-      // The flags alone decide.
-    }
+bool TSessionUserInterface::SomeoneWatches() {
+  if (!Watched_) {
+    Watched_ = Station_.StartupShowCommand() != SW_HIDE && StationIsVisible();
   }
-  return *Visible_;
+  return *Watched_;
+}
+
+bool TSessionUserInterface::StationIsVisible() {
+  bool visible = true;
+  try {
+    visible = Station_.IsVisible();
+  } catch (const EOSError&) {
+    // Unable to tell: as before anyone asked.
+  }
+  // Session 0's station says it is visible, yet nobody sees it.
+  try {
+    return visible && Station_.SessionId() != 0;
+  } catch (const EOSError&) {
+    return visible;  // the flags alone decide
+  }
 }
 
 void TSessionUserInterface::ReportUnattended(std::wstring_view text) {

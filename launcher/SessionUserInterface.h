@@ -19,13 +19,15 @@ class IWindowStation;
 inline constexpr std::uint32_t ErrorTextEventId = 1;
 
 // Where the process's window station is visible, the dialogs themselves.
-// Where it is not (a service, a job running as SYSTEM, a scheduled task with
-// nobody logged on), or the process runs in session 0, which nobody has seen
-// since Vista whatever its station's flags say, a dialog would wait for ever for an answer nobody can
-// give, and whoever started the run would wait with it. There the prompt is
-// answered as Cancel answers it, and the error box's text goes, unchanged, to
-// the Application event log and, when the caller redirected it, to standard
-// error as UTF-8 followed by CR LF.
+// A run nobody watches gets none: in a station that is not visible (a
+// service, a job running as SYSTEM, a scheduled task with nobody logged on),
+// in session 0, which nobody has seen since Vista whatever its station's
+// flags say, or started hidden (an installer's hidden run, SW_HIDE), whose
+// box may come up hidden as its starter asked. There a dialog would wait for
+// ever for an answer nobody can give, and whoever started the run would wait
+// with it. So the prompt is answered as Cancel answers it, and the error
+// box's text goes, unchanged, to the Application event log and, when the
+// caller redirected it, to standard error as UTF-8 followed by CR LF.
 class TSessionUserInterface final : public IUserInterface {
  public:
   TSessionUserInterface(IUserInterface& dialogs, IWindowStation& station, IEventLog& eventLog,
@@ -38,10 +40,11 @@ class TSessionUserInterface final : public IUserInterface {
   void ProcessMessages() override;
 
  private:
-  // Asked once, when the first dialog is due. Session 0 is never seen,
-  // whatever its station's flags say. A station whose flags cannot be read
-  // counts as visible, as it did before anyone asked; a session that cannot
-  // be read leaves the flags to decide.
+  // Asked once, when the first dialog is due. A hidden start or session 0 is
+  // never watched, whatever the station's flags say. A station whose flags
+  // cannot be read counts as visible, as it did before anyone asked; a
+  // session that cannot be read leaves the flags to decide.
+  [[nodiscard]] bool SomeoneWatches();
   [[nodiscard]] bool StationIsVisible();
   void ReportUnattended(std::wstring_view text);
 
@@ -49,7 +52,7 @@ class TSessionUserInterface final : public IUserInterface {
   IWindowStation& Station_;
   IEventLog& EventLog_;
   IStandardError& StandardError_;
-  std::optional<bool> Visible_;
+  std::optional<bool> Watched_;
 };
 
 }  // namespace servicelauncher

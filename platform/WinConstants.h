@@ -46,7 +46,9 @@
                                          \
   X(FILE_ATTRIBUTE_DIRECTORY, 0x10)      \
   X(FILE_ATTRIBUTE_REPARSE_POINT, 0x400) \
-  X(MAX_PATH, 260)
+  X(MAX_PATH, 260)                       \
+                                         \
+  X(SW_HIDE, 0)
 
 namespace servicelauncher {
 

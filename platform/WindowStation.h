@@ -1,7 +1,9 @@
-// The window station the process runs in: whether anyone can see its desktops.
+// The window station the process runs in, and how its starter asked it to
+// show: whether anyone can see its desktops.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace servicelauncher {
 
@@ -21,6 +23,11 @@ class IWindowStation {
   // nobody has seen its desktop since Vista, though its WinSta0 is marked
   // visible. Raises EOSError when the session cannot be read.
   [[nodiscard]] virtual std::uint32_t SessionId() = 0;
+  // GetStartupInfoW's wShowWindow when its starter set STARTF_USESHOWWINDOW,
+  // nothing otherwise. The process's first window takes that show command in
+  // place of its own, so a starter that asked for SW_HIDE may get an
+  // invisible box that waits for ever.
+  [[nodiscard]] virtual std::optional<std::uint32_t> StartupShowCommand() noexcept = 0;
 };
 
 }  // namespace servicelauncher

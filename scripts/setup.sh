@@ -20,7 +20,7 @@ source scripts/windows-build.sh
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy valgrind googletest
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine xvfb xauth imagemagick time osslsigncode zip openssl
+  wine wine32:i386 wine64 fonts-wine xvfb xauth imagemagick time osslsigncode zip openssl nsis wixl
 )
 
 as_root=()

@@ -71,6 +71,7 @@ class Win32WindowStation final : public IWindowStation {
  public:
   [[nodiscard]] bool IsVisible() override;
   [[nodiscard]] std::uint32_t SessionId() override;
+  [[nodiscard]] std::optional<std::uint32_t> StartupShowCommand() noexcept override;
 };
 
 class Win32EventLog final : public IEventLog {

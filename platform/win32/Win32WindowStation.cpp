@@ -21,4 +21,15 @@ std::uint32_t Win32WindowStation::SessionId() {
   return session;
 }
 
+std::optional<std::uint32_t> Win32WindowStation::StartupShowCommand() noexcept {
+  // Cannot fail: the system copied the starter's STARTUPINFO when it made the process.
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  GetStartupInfoW(&startup);
+  if ((startup.dwFlags & STARTF_USESHOWWINDOW) == 0) {
+    return std::nullopt;
+  }
+  return startup.wShowWindow;
+}
+
 }  // namespace servicelauncher

@@ -391,6 +391,10 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
   if (options.Desktop) {
     startup.lpDesktop = desktop.data();
   }
+  if (options.ShowCommand) {
+    startup.dwFlags |= STARTF_USESHOWWINDOW;
+    startup.wShowWindow = *options.ShowCommand;
+  }
   StandardErrorPipe standardError;
   if (options.CaptureStandardError) {
     standardError.GiveTo(startup);

@@ -53,6 +53,9 @@ struct LaunchOptions {
   std::optional<std::wstring> Desktop;
   // Standard error goes to a pipe that the run reads; none is given otherwise.
   bool CaptureStandardError = false;
+  // STARTF_USESHOWWINDOW with this show command (SW_HIDE, as an installer's
+  // hidden run asks); the launcher's own choice when not set.
+  std::optional<std::uint16_t> ShowCommand;
 };
 
 struct LauncherRun {

@@ -1,3 +1,6 @@
+#include <cstdint>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "launcher/SessionUserInterface.h"
@@ -70,7 +73,7 @@ TEST(SessionUserInterfaceTest, OnAHiddenStationTheErrorTextGoesToTheEventLogAndR
 
     EXPECT_TRUE(launcher.UserInterface.Errors.empty()) << redirected;
     ASSERT_EQ(launcher.EventLog.Errors.size(), 1U) << redirected;
-    EXPECT_EQ(launcher.EventLog.Errors[0].Source, L"ServiceLauncher") << redirected;
+    EXPECT_EQ(launcher.EventLog.Errors[0].Source, L"Glyphtag.NET ServiceLauncher") << redirected;
     EXPECT_EQ(launcher.EventLog.Errors[0].EventId, 1U) << redirected;
     EXPECT_EQ(launcher.EventLog.Errors[0].Text, NotInstalledText) << redirected;
     EXPECT_EQ(launcher.EventLog.OpenSources, 0) << redirected;
@@ -107,7 +110,7 @@ TEST(SessionUserInterfaceTest, OneWayOutFailingLeavesTheOtherAndRaisesNothing) {
 // Unable to tell, the launcher does what it always did; it asks only once.
 TEST(SessionUserInterfaceTest, AStationWhoseFlagsCannotBeReadCountsAsVisible) {
   SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, false, true);
-  launcher.Station.QueryFails = true;
+  launcher.Station.FailEveryCall("IsVisible", ERROR_ACCESS_DENIED);
   launcher.Services.FailCall("Start", ERROR_ACCESS_DENIED, 1);
   launcher.Run({L"-r"});
 
@@ -137,7 +140,9 @@ TEST(SessionUserInterfaceTest, SessionZeroIsUnattendedWhateverItsStationSays) {
        }) {
     SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, visible, true);
     launcher.Station.Session = session;
-    launcher.Station.SessionQueryFails = sessionQueryFails;
+    if (sessionQueryFails) {
+      launcher.Station.FailEveryCall("SessionId", ERROR_ACCESS_DENIED);
+    }
     launcher.UserInterface.Answer = L"9000";
     launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
     launcher.Run({L"-r"});
@@ -151,12 +156,48 @@ TEST(SessionUserInterfaceTest, SessionZeroIsUnattendedWhateverItsStationSays) {
   }
 }
 
+// A starter that asked for SW_HIDE watches no window: whatever the station
+// says, the run is unattended, its box never comes up hidden to wait for
+// ever. Any other show command, or none, leaves the station to decide; the
+// start-up is asked once at most.
+TEST(SessionUserInterfaceTest, AHiddenStartIsUnattendedWhateverTheStationSays) {
+  struct ShowCase {
+    const char* Name = nullptr;
+    std::optional<std::uint32_t> ShowCommand;
+    bool Visible = true;
+    bool Attended = false;
+  };
+  for (const auto& [name, showCommand, visible, attended] : {
+           ShowCase{"SW_HIDE, visible station", SW_HIDE, true, false},
+           ShowCase{"SW_HIDE, hidden station", SW_HIDE, false, false},
+           ShowCase{"no show command, visible station", std::nullopt, true, true},
+           ShowCase{"SW_SHOWNORMAL, visible station", 1, true, true},
+           ShowCase{"SW_SHOWMINNOACTIVE, visible station", 7, true, true},
+           ShowCase{"SW_SHOWNORMAL, hidden station", 1, false, false},
+       }) {
+    SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, visible, true);
+    launcher.Station.ShowCommand = showCommand;
+    launcher.UserInterface.Answer = L"9000";
+    launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
+    launcher.Run({L"-r"});
+
+    EXPECT_EQ(launcher.UserInterface.Prompts.size(), attended ? 1U : 0U) << name;
+    EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {attended ? L"9000" : L"51481"}})) << name;
+    EXPECT_EQ(launcher.UserInterface.Errors.size(), attended ? 1U : 0U) << name;
+    EXPECT_EQ(launcher.EventLog.Errors.size(), attended ? 0U : 1U) << name;
+    EXPECT_EQ(launcher.StandardError.Written, attended ? "" : "System Error.  Code: 1060.\r\nInjected failure.\r\n")
+        << name;
+    EXPECT_EQ(launcher.Station.ShowCommandQueries, 1) << name;
+  }
+}
+
 // Runs that show nothing never ask.
 TEST(SessionUserInterfaceTest, ARunThatShowsNothingDoesNotAskAboutTheStation) {
   SessionFixture launcher({.State = SERVICE_RUNNING});
   launcher.Run({L"-r", L"-a"});
   EXPECT_EQ(launcher.Station.Queries, 0);
   EXPECT_EQ(launcher.Station.SessionQueries, 0);
+  EXPECT_EQ(launcher.Station.ShowCommandQueries, 0);
 }
 
 }  // namespace

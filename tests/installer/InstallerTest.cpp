@@ -1,0 +1,323 @@
+// The installer recipes as shipped in installer/, built by makensis or wixl,
+// each installed silently with the stand-in in the product service's place,
+// then removed again: the exe lands in Program Files, the port in the
+// registry's 64-bit view, the event source names the installed exe, and the
+// install's "-a" restarts the service on that port; the uninstall leaves none
+// of it behind.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/UniqueAny.h"
+#include "platform/win32/WinApi.h"
+#include "tests/e2e/TestEnvironment.h"
+#include "tests/standin/StandInControl.h"
+#include "tests/standin/StandInLog.h"
+
+namespace servicelauncher {
+
+namespace {
+
+constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
+constexpr wchar_t ProductKey[] = L"Software\\Norvane\\Glyphtag.NET";
+constexpr wchar_t EventSourceKey[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Glyphtag.NET ServiceLauncher";
+constexpr wchar_t NsisUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glyphtag.NET ServiceLauncher";
+// Neither the fallback 8080 nor 51481: a restart on it came from the value
+// the installer wrote, read from the view it was written to.
+constexpr DWORD InstallerPort = 8642;
+constexpr DWORD ServiceTimeoutMs = 10000;
+// Installing under Wine, the first msiexec of a prefix included, is slow.
+constexpr DWORD InstallTimeoutMs = 180000;
+
+struct Options {
+  std::wstring Installer;  // the .exe of makensis or the .msi of wixl
+  std::wstring Missing;    // why there is none: the tool was not found
+  std::wstring ExeArch = L"x86";
+};
+Options Given;
+
+// ctest hands us Unix paths and runs us from the build tree, on the drive
+// that maps the Unix root, where a full path names the same file.
+[[nodiscard]] std::wstring FullPath(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2] = {};
+  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  return length == 0 || length >= MAX_PATH * 2 ? path : std::wstring(full, length);
+}
+
+[[nodiscard]] bool EndsWith(std::wstring_view text, std::wstring_view end) {
+  return text.size() >= end.size() &&
+         CompareStringOrdinal(text.data() + text.size() - end.size(), static_cast<int>(end.size()), end.data(),
+                              static_cast<int>(end.size()), TRUE) == CSTR_EQUAL;
+}
+
+[[nodiscard]] bool SamePath(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+[[nodiscard]] std::wstring EnvironmentValue(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(value, length);
+}
+
+// Runs a command line and waits for it; its exit code, or nothing when it
+// did not end in time (it is then ended).
+[[nodiscard]] std::optional<DWORD> RunAndWait(std::wstring commandLine, DWORD timeoutMs) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    throw StandInError("CreateProcessW", GetLastError());
+  }
+  const UniqueHandle process(info.hProcess);
+  const UniqueHandle thread(info.hThread);
+  if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+    TerminateProcess(process.get(), 0xDEAD);
+    return std::nullopt;
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.get(), &exitCode);
+  return exitCode;
+}
+
+struct RegistryValue {
+  DWORD Type = REG_NONE;
+  std::vector<std::uint8_t> Data;
+
+  [[nodiscard]] std::wstring Text() const {
+    std::wstring text(Data.size() / sizeof(wchar_t), L'\0');
+    std::copy(Data.begin(), Data.begin() + static_cast<std::ptrdiff_t>(text.size() * sizeof(wchar_t)),
+              reinterpret_cast<std::uint8_t*>(text.data()));
+    while (!text.empty() && text.back() == L'\0') {
+      text.pop_back();
+    }
+    return text;
+  }
+  [[nodiscard]] DWORD Dword() const {
+    DWORD value = 0;
+    std::copy_n(Data.begin(), std::min(Data.size(), sizeof(value)), reinterpret_cast<std::uint8_t*>(&value));
+    return value;
+  }
+};
+
+// A value under HKEY_LOCAL_MACHINE in the given view; nothing when the key or
+// the value is missing.
+[[nodiscard]] std::optional<RegistryValue> ReadValue(const wchar_t* key, const wchar_t* name, REGSAM view) {
+  UniqueHKey opened;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, opened.put()) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  RegistryValue value;
+  DWORD size = 0;
+  if (RegQueryValueExW(opened.get(), name, nullptr, &value.Type, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  value.Data.resize(size);
+  if (RegQueryValueExW(opened.get(), name, nullptr, &value.Type, value.Data.data(), &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  value.Data.resize(size);
+  return value;
+}
+
+[[nodiscard]] std::string FileBytes(const std::wstring& path) {
+  const UniqueHFile file(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string bytes;
+  char buffer[65536];
+  DWORD read = 0;
+  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    bytes.append(buffer, read);
+  }
+  return bytes;
+}
+
+[[nodiscard]] bool KeyExists(const wchar_t* key, REGSAM view) {
+  UniqueHKey opened;
+  return RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, opened.put()) == ERROR_SUCCESS;
+}
+
+// What an installation that failed half way may leave; nothing when it is not there.
+void DeleteKeys() {
+  for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, view, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, NsisUninstallKey, view, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, ProductKey, view, 0);
+  }
+}
+
+class InstallerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (Given.Installer.empty()) {
+      GTEST_SKIP() << Utf8Of(Given.Missing);
+    }
+    RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
+    DeleteKeys();
+    // The stand-in runs, as the product's service would when its installer
+    // runs again, so that "-a" has something to stop and start.
+    InstallStandIn(ProductServiceName, JoinCommandLine(std::vector<std::wstring>{StandInExe(), L"--log", LogPath()}));
+    StartStandIn(ProductServiceName, {});
+    ASSERT_TRUE(WaitForStandInState(ProductServiceName, SERVICE_RUNNING, ServiceTimeoutMs));
+  }
+
+  void TearDown() override {
+    if (Given.Installer.empty()) {
+      return;
+    }
+    if (HasFailure() && FileExists(InstalledExe())) {
+      (void)RunAndWait(UninstallCommand(), InstallTimeoutMs);
+    }
+    RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
+    DeleteKeys();
+    if (HasFailure()) {
+      Scratch_.Keep();
+      std::fwprintf(stderr, L"Kept for inspection: %ls\n", Scratch_.Path().c_str());
+    }
+  }
+
+  [[nodiscard]] static bool IsMsi() { return EndsWith(Given.Installer, L".msi"); }
+
+  [[nodiscard]] static std::wstring InstallCommand() {
+    const std::wstring port = std::to_wstring(InstallerPort);
+    if (IsMsi()) {
+      return L"msiexec /i " + QuoteArgument(Given.Installer) + L" /qn SERVICEPORT=" + port;
+    }
+    return QuoteArgument(Given.Installer) + L" /S /PORT=" + port;
+  }
+
+  // What Programs and Features runs to remove it quietly.
+  [[nodiscard]] static std::wstring UninstallCommand() {
+    if (IsMsi()) {
+      return L"msiexec /x " + QuoteArgument(Given.Installer) + L" /qn";
+    }
+    const auto quiet = ReadValue(NsisUninstallKey, L"QuietUninstallString", KEY_WOW64_64KEY);
+    return quiet ? quiet->Text() : QuoteArgument(InstallFolder() + L"\\Uninstall.exe") + L" /S";
+  }
+
+  // Where the recipes install the exe: the 32-bit Program Files for the x86
+  // exe, the 64-bit one for the x64 exe.
+  [[nodiscard]] static std::wstring InstallFolder() {
+    const std::wstring programFiles =
+        EnvironmentValue(Given.ExeArch == L"x64" ? L"ProgramW6432" : L"ProgramFiles(x86)");
+    return programFiles + L"\\Norvane\\Glyphtag.NET";
+  }
+  [[nodiscard]] static std::wstring InstalledExe() { return InstallFolder() + L"\\ServiceLauncher.exe"; }
+
+  [[nodiscard]] std::wstring LogPath() const { return Scratch_ / L"service.log"; }
+
+  // The start arguments of the stand-in's last start, without argv[0],
+  // waiting a while for the line: the service writes it as it starts.
+  [[nodiscard]] std::optional<std::vector<std::wstring>> LastStart(std::size_t startsBefore) const {
+    for (DWORD waited = 0; waited < ServiceTimeoutMs; waited += 100) {
+      std::vector<std::vector<std::wstring>> starts;
+      for (const StandInEvent& event : ReadStandInLog(LogPath())) {
+        if (event.Kind == "start") {
+          starts.emplace_back(event.Fields.begin() + (event.Fields.empty() ? 0 : 1), event.Fields.end());
+        }
+      }
+      if (starts.size() > startsBefore) {
+        return starts.back();
+      }
+      Sleep(100);
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] std::size_t StartsSoFar() const {
+    const std::vector<StandInEvent> events = ReadStandInLog(LogPath());
+    return static_cast<std::size_t>(
+        std::ranges::count_if(events, [](const StandInEvent& event) { return event.Kind == "start"; }));
+  }
+
+  [[nodiscard]] static std::string Utf8Of(const std::wstring& text) {
+    std::string narrow;
+    for (const wchar_t ch : text) {
+      narrow += ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    return narrow;
+  }
+
+ private:
+  ScratchFolder Scratch_;
+};
+
+TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
+  const std::size_t startsBefore = StartsSoFar();
+
+  const std::optional<DWORD> installed = RunAndWait(InstallCommand(), InstallTimeoutMs);
+  ASSERT_TRUE(installed.has_value()) << "the install did not end: " << Utf8Of(InstallCommand());
+  ASSERT_EQ(*installed, 0U) << Utf8Of(InstallCommand());
+
+  // The exe, byte for byte the one built.
+  ASSERT_TRUE(FileExists(InstalledExe())) << Utf8Of(InstalledExe());
+  EXPECT_TRUE(FileBytes(InstalledExe()) == FileBytes(LauncherExe())) << "not the exe built";
+  // The port in the view the launcher reads, and not only in WOW6432Node.
+  const auto port = ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY);
+  ASSERT_TRUE(port.has_value()) << "no ServicePort in the 64-bit view";
+  EXPECT_EQ(port->Type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(port->Dword(), InstallerPort);
+  EXPECT_FALSE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_32KEY).has_value())
+      << "ServicePort also written to WOW6432Node";
+  // The event source, under the product's own name, naming the installed exe.
+  const auto messageFile = ReadValue(EventSourceKey, L"EventMessageFile", KEY_WOW64_64KEY);
+  ASSERT_TRUE(messageFile.has_value()) << "no event source registered";
+  EXPECT_TRUE(SamePath(messageFile->Text(), InstalledExe())) << Utf8Of(messageFile->Text());
+  // wixl writes an "expandable" value as REG_SZ; either reads the same here.
+  EXPECT_TRUE(messageFile->Type == REG_EXPAND_SZ || messageFile->Type == REG_SZ) << messageFile->Type;
+  const auto types = ReadValue(EventSourceKey, L"TypesSupported", KEY_WOW64_64KEY);
+  ASSERT_TRUE(types.has_value());
+  EXPECT_EQ(types->Dword(), 7U);
+  // The install's "-a": the running service stopped and started on the port.
+  EXPECT_EQ(LastStart(startsBefore), std::optional(std::vector<std::wstring>{std::to_wstring(InstallerPort)}));
+  EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
+
+  const std::optional<DWORD> removed = RunAndWait(UninstallCommand(), InstallTimeoutMs);
+  ASSERT_TRUE(removed.has_value()) << "the uninstall did not end: " << Utf8Of(UninstallCommand());
+  EXPECT_EQ(*removed, 0U) << Utf8Of(UninstallCommand());
+  // NSIS's uninstaller runs on from a copy in the temporary folder, so that it
+  // can delete itself: its files go a moment after the command returns.
+  for (DWORD waited = 0; waited < ServiceTimeoutMs && FolderExists(InstallFolder()); waited += 100) {
+    Sleep(100);
+  }
+  EXPECT_FALSE(FileExists(InstalledExe()));
+  EXPECT_FALSE(FolderExists(InstallFolder()));
+  EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
+  EXPECT_FALSE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY).has_value()) << "ServicePort is still there";
+}
+
+}  // namespace
+
+}  // namespace servicelauncher
+
+// GoogleTest's options first, then the installer under test (--installer=,
+// or --missing= saying why there is none), which exe it holds (--exe-arch=),
+// and the stand-in (--standin=) and the exe it should install (--launcher=).
+int wmain(int argc, wchar_t** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  std::vector<wchar_t*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring argument = argv[i];
+    if (argument.starts_with(L"--installer=")) {
+      servicelauncher::Given.Installer = servicelauncher::FullPath(argument.substr(12));
+    } else if (argument.starts_with(L"--missing=")) {
+      servicelauncher::Given.Missing = argument.substr(10);
+    } else if (argument.starts_with(L"--exe-arch=")) {
+      servicelauncher::Given.ExeArch = argument.substr(11);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (!servicelauncher::InitTestEnvironment(static_cast<int>(rest.size()), rest.data())) {
+    return 2;
+  }
+  return RUN_ALL_TESTS();
+}
