@@ -2,6 +2,7 @@
 
 #include "launcher/Application.h"
 #include "launcher/ErrorBox.h"
+#include "launcher/ServicePort.h"
 #include "platform/Errors.h"
 #include "tests/fakes/FakeUserInterface.h"
 
