@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Errors.h"
-
 namespace servicelauncher {
 
 namespace {

@@ -7,7 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Errors.h"
+
 namespace servicelauncher {
+
+// A text is not a number StrToInt accepts.
+class EConvertError final : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // Leading blanks, an optional sign, then decimal digits or hexadecimal digits
 // after "$", "x", "X", "0x" or "0X", and nothing after. The value must fit a

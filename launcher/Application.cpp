@@ -1,9 +1,19 @@
 #include "launcher/Application.h"
 
+#include <utility>
+
 #include "launcher/ErrorBox.h"
 #include "platform/UserInterface.h"
 
 namespace servicelauncher {
+
+std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
+                      std::wstring_view defaultAnswer) {
+  if (auto answer = userInterface.Prompt(caption, prompt, defaultAnswer)) {
+    return std::move(*answer);
+  }
+  return std::wstring(defaultAnswer);
+}
 
 TApplication::TApplication(IUserInterface& userInterface, std::wstring_view exePath)
     : UserInterface_(userInterface), Title_(ApplicationTitle(exePath)) {}

@@ -1,5 +1,6 @@
 // A small application object: owns the data modules, runs their creation
-// events and shows what escapes them in the standard error box.
+// events and shows what escapes them in the standard error box; and the
+// prompt the application offers beside it.
 #pragma once
 
 #include <exception>
@@ -26,6 +27,10 @@ class TDataModule {
 
   TNotifyEvent OnCreate;
 };
+
+// The modal one-line prompt; the default answer when the user cancels.
+[[nodiscard]] std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
+                                    std::wstring_view defaultAnswer);
 
 class TApplication {
  public:

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/ProductFacts.h"
-#include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
 

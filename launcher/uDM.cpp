@@ -26,14 +26,6 @@ constexpr std::uint32_t StartCheckDelayMs = 500;
 
 }  // namespace
 
-std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
-                      std::wstring_view defaultAnswer) {
-  if (auto answer = userInterface.Prompt(caption, prompt, defaultAnswer)) {
-    return std::move(*answer);
-  }
-  return std::wstring(defaultAnswer);
-}
-
 TDM::TDM(TPlatform platform, std::vector<std::wstring> params) : Platform_(platform), Params_(std::move(params)) {
   OnCreate = [this](TDataModule* Sender) { DataModuleCreate(Sender); };
 }

@@ -16,10 +16,6 @@ inline constexpr std::wstring_view PortPromptText =
     L"You must manually specify a port for connecting to service\r\n"
     L"If are not assured, please contact your system administrator.";
 
-// The modal one-line prompt; the default answer when the user cancels.
-[[nodiscard]] std::wstring InputBox(IUserInterface& userInterface, std::wstring_view caption, std::wstring_view prompt,
-                                    std::wstring_view defaultAnswer);
-
 class TDM final : public TDataModule {
  public:
   // params as the command line splits: element 0 is the program path.

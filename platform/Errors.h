@@ -1,5 +1,6 @@
-// The exceptions the launcher raises. Each carries what went wrong; how the
-// error box words it for the user is the launcher's business.
+// The base of our own exceptions, and the one the seam raises. Each carries
+// what went wrong; how the error box words it for the user is the launcher's
+// business. The others are declared beside the code that raises them.
 #pragma once
 
 #include <cstdint>
@@ -33,18 +34,6 @@ class EOSError final : public Exception {
 
  private:
   std::uint32_t ErrorCode_;
-};
-
-// The configured port could not be read from the registry.
-class ERegistryException final : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A text is not a number StrToInt accepts.
-class EConvertError final : public Exception {
- public:
-  using Exception::Exception;
 };
 
 }  // namespace servicelauncher

@@ -99,11 +99,10 @@ class FormattedLibraryError final : public std::exception {
 
 // NOLINTBEGIN(bugprone-reserved-identifier): these replace the library's own definitions.
 
-// The default handler prints the exception's demangled type to stderr, which a
-// GUI program does not have, then aborts. abort() may show the C runtime's own
-// box, which would hold up a run nobody watches, so the process ends here at
-// once instead. Exit code 3 is the one abort() gives: a caller tells a crash
-// from a finished run as before.
+// The default handler, which the library installs before the entry installs
+// its own, prints the exception's demangled type to stderr, which a GUI
+// program does not have, then aborts. Replaced for size, and ending the
+// process as the entry's handler does.
 void __gnu_cxx::__verbose_terminate_handler() { TerminateProcess(GetCurrentProcess(), 3); }
 
 // The library's versions construct std::length_error and friends, whose text

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/UniqueAny.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
@@ -126,7 +127,7 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
   // run that never starts hangs the suite (seen under qemu).
   const UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!go) {
-    throw StandInError("CreateEventW", GetLastError());
+    RaiseLastOSError();
   }
   std::vector<std::future<LauncherRun>> running;
   for (const LaunchOptions& options : runs) {

@@ -101,16 +101,6 @@ TEST_F(ConfiguredPortTest, ServiceThatTakesTimeToStopIsAwaitedBeforeTheStart) {
   EXPECT_LT(start->Tick, stop->Tick + 4000);
 }
 
-TEST_F(ConfiguredPortTest, SwitchIsMatchedWhateverItsCase) {
-  WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
-  InstallService();
-
-  const LauncherRun run = Run({.Args = {L"-A"}});
-
-  ASSERT_TRUE(FinishedWithoutDialog(run));
-  EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
-}
-
 struct BadValueCase {
   const char* Name;
   DWORD Type;

@@ -1,6 +1,7 @@
 // "-r": restart the service on the default port, check half a second later
 // that it runs, and ask the user for a port when it does not.
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -49,28 +50,25 @@ TEST_F(DefaultPortTest, RunningHealthyServiceIsStoppedThenStartedOnTheDefaultPor
 
 struct PromptCase {
   const char* Name;
-  const wchar_t* Typed;  // nothing typed when null
+  std::optional<std::wstring> Typed;  // nothing typed when not set
   bool Cancel;
   Args SecondStart;
-
-  [[nodiscard]] PromptReply Reply() const {
-    PromptReply reply;
-    if (Typed != nullptr) {
-      reply.Typed = Typed;
-    }
-    reply.Cancel = Cancel;
-    return reply;
-  }
+  bool ByKey = false;  // Enter or Esc rather than a click on OK or Cancel
 };
 
 void PrintTo(const PromptCase& test, std::ostream* out) { *out << test.Name; }
 
 class PromptCases : public DefaultPortTest, public testing::WithParamInterface<PromptCase> {};
 
+// Whatever the answer, the run ends quickly with exit code 0 and starts the
+// service a second time, on the answer read strictly or on the default port.
 TEST_P(PromptCases, ServiceThatStopsRightAfterStartingBringsThePromptAndASecondStart) {
   InstallService({L"--exit-after", L"100"});
 
-  const LauncherRun run = Run({.Args = {L"-r"}, .PromptReplies = {GetParam().Reply()}});
+  const LauncherRun run =
+      Run({.Args = {L"-r"},
+           .PromptReplies = {{.Typed = GetParam().Typed, .Cancel = GetParam().Cancel, .ByKey = GetParam().ByKey}},
+           .TimeoutMs = SlowestRunMs});
 
   ASSERT_TRUE(run.Finished);
   EXPECT_EQ(run.ExitCode, 0u);
@@ -79,6 +77,8 @@ TEST_P(PromptCases, ServiceThatStopsRightAfterStartingBringsThePromptAndASecondS
   EXPECT_EQ(prompt.Kind, DialogKind::Prompt);
   EXPECT_EQ(prompt.Text, PromptText);
   EXPECT_EQ(prompt.DefaultAnswer, L"51481");
+  // The whole answer was in the box when it was answered.
+  EXPECT_EQ(prompt.Answer, GetParam().Typed.value_or(L"51481"));
   EXPECT_EQ(Starts(), (std::vector<Args>{{L"51481"}, GetParam().SecondStart}));
   EXPECT_TRUE(Controls().empty()) << "no stop before the second start";
   const auto firstStart = FirstEvent("start");
@@ -86,17 +86,25 @@ TEST_P(PromptCases, ServiceThatStopsRightAfterStartingBringsThePromptAndASecondS
   EXPECT_GE(prompt.Tick + TickSlackMs, firstStart->Tick + 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, PromptCases,
-                         testing::Values(PromptCase{"Number", L"9000", false, {L"9000"}},
-                                         PromptCase{"DefaultKept", nullptr, false, {L"51481"}},
-                                         // Cancel gives the default back, whatever was typed.
-                                         PromptCase{"Cancelled", L"9000", true, {L"51481"}},
-                                         PromptCase{"NotANumber", L"abc", false, {L"51481"}},
-                                         PromptCase{"Empty", L"", false, {L"51481"}},
-                                         PromptCase{"Hexadecimal", L"$1F90", false, {L"8080"}},
-                                         // Not checked as a port: a negative number means no argument at all.
-                                         PromptCase{"Negative", L"-5", false, {}}),
-                         [](const testing::TestParamInfo<PromptCase>& test) { return test.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PromptCases,
+    testing::Values(
+        PromptCase{"Number", L"9000", false, {L"9000"}}, PromptCase{"DefaultKept", std::nullopt, false, {L"51481"}},
+        // Cancel gives the default back, whatever was typed.
+        PromptCase{"Cancelled", L"9000", true, {L"51481"}}, PromptCase{"EnterIsOk", L"9000", false, {L"9000"}, true},
+        PromptCase{"EscIsCancel", L"9000", true, {L"51481"}, true}, PromptCase{"NotANumber", L"abc", false, {L"51481"}},
+        PromptCase{"Empty", L"", false, {L"51481"}}, PromptCase{"Hexadecimal", L"$1F90", false, {L"8080"}},
+        // Not checked as a port: a negative number means no argument at all.
+        PromptCase{"Negative", L"-5", false, {}}, PromptCase{"LargestInt32", L"2147483647", false, {L"2147483647"}},
+        PromptCase{"DecimalPastInt32", L"2147483648", false, {L"51481"}},
+        PromptCase{"HexPastInt32", L"$FFFFFFFF", false, {L"51481"}},
+        PromptCase{"ArabicIndicDigits", L"\u0669\u0660\u0660\u0660", false, {L"51481"}},
+        PromptCase{"TenThousandDigits", std::wstring(10000, L'9'), false, {L"51481"}},
+        PromptCase{"TenThousandLetters", std::wstring(10000, L'q'), false, {L"51481"}},
+        // Only a launcher that read all 10,000 characters sees 9000;
+        // any cut leaves zeros, which start without an argument.
+        PromptCase{"TenThousandWithLeadingZeros", std::wstring(9996, L'0') + L"9000", false, {L"9000"}}),
+    [](const testing::TestParamInfo<PromptCase>& test) { return test.param.Name; });
 
 TEST_F(DefaultPortTest, ServiceStillStartingAfterHalfASecondGetsThePromptThenTheAlreadyRunningError) {
   InstallService({L"--start-pending", L"3000"});

@@ -1,6 +1,9 @@
 #include "tests/e2e/HiddenDesktop.h"
 
-#include "tests/standin/StandInControl.h"
+#include <memory>
+#include <type_traits>
+
+#include "platform/win32/RaiseLastOSError.h"
 
 namespace servicelauncher {
 
@@ -9,19 +12,19 @@ HiddenDesktop::HiddenDesktop() {
   const std::wstring station = L"LauncherTest" + std::to_wstring(GetCurrentProcessId());
   Station_.reset(CreateWindowStationW(station.c_str(), 0, WINSTA_ALL_ACCESS, nullptr));
   if (!Station_) {
-    throw StandInError("CreateWindowStationW", GetLastError());
+    RaiseLastOSError();
   }
   // A desktop is made in the process's own window station: switch to the new
-  // one for the call and straight back.
+  // one for the call, and back as soon as it has returned, failed or not.
   const HWINSTA ours = GetProcessWindowStation();
   if (!SetProcessWindowStation(Station_.get())) {
-    throw StandInError("SetProcessWindowStation", GetLastError());
+    RaiseLastOSError();
   }
+  const std::unique_ptr<std::remove_pointer_t<HWINSTA>, decltype(&SetProcessWindowStation)> switchBack(
+      ours, &SetProcessWindowStation);
   Desktop_.reset(CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr));
-  const DWORD error = GetLastError();
-  SetProcessWindowStation(ours);
   if (!Desktop_) {
-    throw StandInError("CreateDesktopW", error);
+    RaiseLastOSError();
   }
   Name_ = station + L"\\Default";
 }

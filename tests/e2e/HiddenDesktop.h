@@ -12,7 +12,7 @@ namespace servicelauncher {
 
 class HiddenDesktop {
  public:
-  // Throws StandInError when the station or its desktop cannot be made.
+  // Raises EOSError when the station or its desktop cannot be made.
   HiddenDesktop();
   HiddenDesktop(const HiddenDesktop&) = delete;
   HiddenDesktop& operator=(const HiddenDesktop&) = delete;

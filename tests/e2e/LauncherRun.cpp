@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <iterator>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 
@@ -150,9 +149,7 @@ using Pixels = std::vector<COLORREF>;
   }
   for (int attempt = 0; attempt < 20; ++attempt) {
     RedrawWindow(icon, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    const HDC screen = GetDC(nullptr);
-    const Pixels shown = ReadPixels(screen, bounds.left, bounds.top, w, h);
-    ReleaseDC(nullptr, screen);
+    const Pixels shown = ReadPixels(UniqueScreenDc(GetDC(nullptr)).get(), bounds.left, bounds.top, w, h);
     // Not painted yet while it is all one colour.
     if (std::ranges::count(shown, shown.front()) != static_cast<std::ptrdiff_t>(shown.size())) {
       const wchar_t* const candidates[] = {IDI_ERROR, IDI_WARNING, IDI_INFORMATION, IDI_QUESTION};
@@ -208,6 +205,16 @@ void Press(HWND dialog, int buttonId) {
   }
 }
 
+// A key pressed and released in a control of a dialog, as the keyboard would
+// deliver it to the control that has the focus: the dialog's own message
+// loop turns Enter into OK and Esc into Cancel. Nothing else is tried: a
+// dialog that ignores the key stays, and the run times out.
+void PressKey(HWND control, WPARAM key) {
+  const UINT scanCode = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+  PostMessageW(control, WM_KEYDOWN, key, static_cast<LPARAM>(1U | (scanCode << 16U)));
+  PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(1U | (scanCode << 16U) | (3U << 30U)));
+}
+
 struct WindowSearch {
   DWORD ProcessId;
   std::vector<HWND> Found;
@@ -223,10 +230,8 @@ BOOL CALLBACK CollectVisibleWindow(HWND window, LPARAM context) {
   return TRUE;
 }
 
-// The visible top-level windows of one process: a dialog of the launcher's
-// and not one that merely carries the same caption.
-// Read while the process runs: Wine answers from the Unix process, which is
-// gone once it has ended.
+// The process's peak memory. Read while the process runs: Wine answers from
+// the Unix process, which is gone once it has ended.
 [[nodiscard]] std::uint64_t PeakMemoryOf(HANDLE process) {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof(counters);
@@ -236,6 +241,8 @@ BOOL CALLBACK CollectVisibleWindow(HWND window, LPARAM context) {
   return std::max<std::uint64_t>(counters.PeakWorkingSetSize, counters.PeakPagefileUsage);
 }
 
+// The visible top-level windows of one process: a dialog of the launcher's
+// and not one that merely carries the same caption.
 [[nodiscard]] std::vector<HWND> VisibleWindowsOf(DWORD processId) {
   WindowSearch search{processId, {}};
   EnumWindows(CollectVisibleWindow, reinterpret_cast<LPARAM>(&search));
@@ -269,7 +276,11 @@ class DialogDriver {
         dialog.Answer = TextOf(edits.front());
       }
       seen.push_back(dialog);
-      Press(window, reply.Cancel ? IDCANCEL : IDOK);
+      if (reply.ByKey) {
+        PressKey(edits.empty() ? window : edits.front(), reply.Cancel ? VK_ESCAPE : VK_RETURN);
+      } else {
+        Press(window, reply.Cancel ? IDCANCEL : IDOK);
+      }
     } else if (isDialog && dialog.Caption == ErrorBoxCaption) {
       dialog.Kind = DialogKind::ErrorBox;
       dialog.Text = StaticText(window);
@@ -341,7 +352,7 @@ class StandardErrorPipe {
   void GiveTo(STARTUPINFOW& startup) {
     SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
     if (!CreatePipe(Read_.put(), Write_.put(), &inheritable, 64 * 1024)) {
-      throw StandInError("CreatePipe", GetLastError());
+      RaiseLastOSError();
     }
     SetHandleInformation(Read_.get(), HANDLE_FLAG_INHERIT, 0);
     startup.dwFlags |= STARTF_USESTDHANDLES;
@@ -366,12 +377,6 @@ class StandardErrorPipe {
 };
 
 }  // namespace
-
-std::vector<SeenDialog> LauncherRun::DialogsOf(DialogKind kind) const {
-  std::vector<SeenDialog> found;
-  std::ranges::copy_if(Dialogs, std::back_inserter(found), [kind](const SeenDialog& d) { return d.Kind == kind; });
-  return found;
-}
 
 LauncherRun RunLauncher(const LaunchOptions& options) {
   std::vector<std::wstring> arguments = {LauncherExe()};
@@ -404,7 +409,7 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
   if (!CreateProcessW(LauncherExe().c_str(), commandLine.data(), nullptr, nullptr, options.CaptureStandardError,
                       CREATE_UNICODE_ENVIRONMENT, environment.data(),
                       options.WorkingFolder.empty() ? nullptr : options.WorkingFolder.c_str(), &startup, &info)) {
-    throw StandInError("CreateProcessW for ServiceLauncher.exe", GetLastError());
+    RaiseLastOSError();
   }
   const UniqueHandle process(info.hProcess);
   const UniqueHandle thread(info.hThread);

@@ -31,10 +31,12 @@ struct SeenDialog {
   std::uint64_t Tick = 0;  // GetTickCount64 when first seen
 };
 
-// How to answer one prompt: optionally type a text, then press OK or Cancel.
+// How to answer one prompt: optionally type a text, then press OK or Cancel,
+// with a click or with the key that stands for it (Enter, Esc).
 struct PromptReply {
   std::optional<std::wstring> Typed;
   bool Cancel = false;
+  bool ByKey = false;
 };
 
 struct LaunchOptions {
@@ -69,8 +71,6 @@ struct LauncherRun {
   // The largest of the process's peak working set and peak commit, as last
   // read while it ran (every poll); 0 where the system would not say.
   std::uint64_t PeakMemoryBytes = 0;
-
-  [[nodiscard]] std::vector<SeenDialog> DialogsOf(DialogKind kind) const;
 };
 
 [[nodiscard]] LauncherRun RunLauncher(const LaunchOptions& options);

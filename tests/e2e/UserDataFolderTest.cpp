@@ -1,4 +1,6 @@
 // The per-user data folder, AppData\Norvane\Glyphtag.NET, made on every start.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iostream>
@@ -9,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/UniqueAny.h"
+#include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 
@@ -18,40 +22,115 @@ namespace {
 
 using Args = std::vector<std::wstring>;
 
+[[nodiscard]] std::string ReadTextFile(const std::wstring& path) {
+  const UniqueHFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) {
+    return {};
+  }
+  std::string content(4096, '\0');
+  DWORD read = 0;
+  ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
+  content.resize(read);
+  return content;
+}
+
 class UserDataFolderTest : public CleanMachineFixture {};
+
+// The product's folder under a given "AppData".
+[[nodiscard]] std::wstring UserFolderIn(const std::wstring& appData) { return appData + L"\\Norvane\\Glyphtag.NET"; }
 
 struct AppDataCase {
   const char* Name;
-  // The "AppData" to give the launcher, under the scratch folder.
-  std::wstring AppData;
-  std::wstring_view Suffix;
+  // Makes the "AppData" the launcher gets, below the test's scratch folder.
+  std::function<std::wstring(const ScratchFolder& scratch)> Make;
+  // What else must hold after the run, given that "AppData".
+  std::function<void(const ScratchFolder& scratch, const std::wstring& appData)> Check;
 };
 
 void PrintTo(const AppDataCase& test, std::ostream* out) { *out << test.Name; }
 
+// "AppData" as these levels under the scratch folder, written with this
+// suffix: every level missing down to the product's folder is made.
+[[nodiscard]] AppDataCase Made(const char* name, std::wstring levels, std::wstring_view suffix) {
+  return {name, [levels, suffix](const ScratchFolder& scratch) { return scratch / levels + std::wstring(suffix); },
+          [levels](const ScratchFolder& scratch, const std::wstring& /*appData*/) {
+            EXPECT_TRUE(FolderExists(UserFolderIn(scratch / levels)));
+          }};
+}
+
 class AppDataCases : public UserDataFolderTest, public testing::WithParamInterface<AppDataCase> {};
 
-TEST_P(AppDataCases, MakeEveryMissingLevel) {
-  const std::wstring appData = Scratch() / GetParam().AppData;
+// Whatever "AppData" holds, the run ends quickly with exit code 0, showing
+// nothing, and the sequence still runs.
+TEST_P(AppDataCases, MakeWhatCanBeMadeAndTheSequenceStillRuns) {
+  const std::wstring appData = GetParam().Make(Scratch());
+  WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
+  InstallService();
+  RunService();
 
-  const LauncherRun run = Run({.AppData = appData + std::wstring(GetParam().Suffix)});
+  const LauncherRun run = Run({.Args = {L"-a"}, .AppData = appData, .TimeoutMs = SlowestRunMs});
 
   ASSERT_TRUE(FinishedWithoutDialog(run));
-  EXPECT_TRUE(FolderExists(appData + L"\\Norvane\\Glyphtag.NET"));
+  EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
+  EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
+  GetParam().Check(Scratch(), appData);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
                          testing::Values(
                              // The fixture made "AppData"; the maker and product levels are missing.
-                             AppDataCase{"BothLevelsMissing", L"AppData", L""},
+                             Made("BothLevelsMissing", L"AppData", L""),
                              // No doubled backslash, which some file systems would refuse.
-                             AppDataCase{"TrailingBackslash", L"AppData", L"\\"},
-                             AppDataCase{"AppDataItselfMissing", L"Profile\\Roaming", L""},
-                             AppDataCase{"BlankInPath", L"AppData\\My Roaming", L""},
-                             // A doubled backslash names a level twice: its second
-                             // creation answers "already exists".
-                             AppDataCase{"DoubledBackslashAtTheEnd", L"AppData\\q", L"\\\\"},
-                             AppDataCase{"DoubledBackslashWithin", L"AppData\\p\\\\q", L""}),
+                             Made("TrailingBackslash", L"AppData", L"\\"),
+                             Made("AppDataItselfMissing", L"Profile\\Roaming", L""),
+                             Made("BlankInPath", L"AppData\\My Roaming", L""),
+                             // A doubled backslash names a level twice: its second creation answers "already exists".
+                             Made("DoubledBackslashAtTheEnd", L"AppData\\q", L"\\\\"),
+                             Made("DoubledBackslashWithin", L"AppData\\p\\\\q", L""),
+                             AppDataCase{"PastMaxPath",
+                                         [](const ScratchFolder& scratch) {
+                                           // Short levels, so only the whole path is too long: 300 characters.
+                                           std::wstring appData = scratch.Path();
+                                           while (appData.size() < 300) {
+                                             appData += L'\\';
+                                             appData +=
+                                                 std::wstring(std::min<std::size_t>(20, 300 - appData.size()), L'd');
+                                           }
+                                           EXPECT_EQ(appData.size(), 300u);
+                                           return appData;
+                                         },
+                                         [](const ScratchFolder& /*scratch*/, const std::wstring& appData) {
+                                           // Whether the folder could be made depends on the system's
+                                           // long-path support; recorded, not asserted.
+                                           testing::Test::RecordProperty(
+                                               "UserFolderMade", FolderExists(UserFolderIn(appData)) ? "yes" : "no");
+                                         }},
+                             // NTFS and the usual Unix file systems take at most 255 per name.
+                             AppDataCase{"NameTooLongForAnyFileSystem",
+                                         [](const ScratchFolder& scratch) { return scratch / std::wstring(256, L'd'); },
+                                         [](const ScratchFolder& /*scratch*/, const std::wstring& appData) {
+                                           EXPECT_FALSE(FolderExists(appData));
+                                         }},
+                             AppDataCase{"AFileThatIsLeftUntouched",
+                                         [](const ScratchFolder& scratch) {
+                                           const std::wstring file = scratch / L"Roaming";
+                                           WriteTextFile(file, "a file, not a folder\r\n");
+                                           return file;
+                                         },
+                                         [](const ScratchFolder& /*scratch*/, const std::wstring& file) {
+                                           EXPECT_TRUE(FileExists(file));
+                                           EXPECT_EQ(ReadTextFile(file), "a file, not a folder\r\n");
+                                         }},
+                             AppDataCase{"AFileInTheWayOfTheMakersLevel",
+                                         [](const ScratchFolder& scratch) {
+                                           const std::wstring appData = scratch / L"AppData";
+                                           WriteTextFile(appData + L"\\Norvane", "not a folder");
+                                           return appData;
+                                         },
+                                         [](const ScratchFolder& /*scratch*/, const std::wstring& appData) {
+                                           EXPECT_TRUE(FileExists(appData + L"\\Norvane"));
+                                           EXPECT_FALSE(FolderExists(UserFolderIn(appData)));
+                                         }}),
                          [](const testing::TestParamInfo<AppDataCase>& test) { return test.param.Name; });
 
 TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
@@ -104,19 +183,6 @@ TEST_F(UserDataFolderTest, DeepProfileIsLeftAloneInBoundedMemoryAndTime) {
     EXPECT_LT(run.PeakMemoryBytes, MostMemoryBytes) << prefix.size();
     EXPECT_FALSE(FolderExists(firstLevel)) << prefix.size();
   }
-}
-
-TEST_F(UserDataFolderTest, FileInTheWayIsNoErrorAndTheSequenceStillRuns) {
-  WriteTextFile(AppData() + L"\\Norvane", "not a folder");
-  WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
-  InstallService();
-
-  const LauncherRun run = Run({.Args = {L"-a"}});
-
-  ASSERT_TRUE(FinishedWithoutDialog(run));
-  EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
-  EXPECT_TRUE(FileExists(AppData() + L"\\Norvane"));
-  EXPECT_FALSE(FolderExists(UserFolder()));
 }
 
 }  // namespace

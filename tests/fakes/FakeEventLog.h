@@ -1,18 +1,17 @@
-// An event log that records the error events reported to it and can be
-// told to refuse them.
+// An event log that records the error events reported to it. Its calls can
+// be told to fail: RegisterSource, ReportError.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
 #include "platform/EventLog.h"
-#include "platform/WinConstants.h"
+#include "tests/fakes/InjectedFailures.h"
 
 namespace servicelauncher {
 
-class FakeEventLog final : public IEventLog {
+class FakeEventLog final : public IEventLog, public InjectedFailures {
  public:
   struct Event {
     std::wstring Source;
@@ -21,22 +20,16 @@ class FakeEventLog final : public IEventLog {
   };
 
   [[nodiscard]] EventSource RegisterSource(std::wstring_view sourceName) override {
-    if (RegisterFails) {
-      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
-    }
+    MaybeFail("RegisterSource");
     Sources_.emplace_back(sourceName);
     ++OpenSources;
     return {*this, Sources_.size()};
   }
   void ReportError(const EventSource& source, std::uint32_t eventId, std::wstring_view text) override {
-    if (ReportFails) {
-      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
-    }
+    MaybeFail("ReportError");
     Errors.push_back({Sources_.at(source.Get() - 1), eventId, std::wstring(text)});
   }
 
-  bool RegisterFails = false;
-  bool ReportFails = false;
   // The error events, with the source each was reported through.
   std::vector<Event> Errors;
   int OpenSources = 0;

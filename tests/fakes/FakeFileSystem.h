@@ -1,4 +1,5 @@
 // A file system of folder and file names only; records every creation.
+// MakeFolder can be told to fail.
 #pragma once
 
 #include <map>
@@ -9,10 +10,11 @@
 
 #include "platform/FileSystem.h"
 #include "platform/WinConstants.h"
+#include "tests/fakes/InjectedFailures.h"
 
 namespace servicelauncher {
 
-class FakeFileSystem final : public IFileSystem {
+class FakeFileSystem final : public IFileSystem, public InjectedFailures {
  public:
   [[nodiscard]] std::optional<std::uint32_t> Attributes(std::wstring_view path) override {
     const std::wstring name = Normal(path);
@@ -37,7 +39,7 @@ class FakeFileSystem final : public IFileSystem {
     if (parentExists && AnotherRunCreatesFirst) {
       Folders.insert(normal);  // made a moment before, so "already exists"
     }
-    if (Attributes(name) || !parentExists || RefuseCreation) {
+    if (InjectedError("MakeFolder") || Attributes(name) || !parentExists) {
       return false;
     }
     Folders.insert(normal);
@@ -48,7 +50,6 @@ class FakeFileSystem final : public IFileSystem {
   std::set<std::wstring> Files;
   // Folder links, and whether their target can be opened.
   std::map<std::wstring, bool> Links;
-  bool RefuseCreation = false;
   // Another run makes each folder just before this one asks to.
   bool AnotherRunCreatesFirst = false;
   std::vector<std::wstring> Created;

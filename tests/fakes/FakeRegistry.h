@@ -1,19 +1,20 @@
 // A registry holding at most the product key; records opens and closes.
+// OpenKey can be told to fail.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
+#include "tests/fakes/InjectedFailures.h"
 
 namespace servicelauncher {
 
-class FakeRegistry final : public IRegistry {
+class FakeRegistry final : public IRegistry, public InjectedFailures {
  public:
   struct StoredValue {
     std::uint32_t Type = REG_DWORD;
@@ -22,7 +23,7 @@ class FakeRegistry final : public IRegistry {
 
   [[nodiscard]] RegKey OpenLocalMachineKey(std::wstring_view subKey, std::uint32_t access) override {
     Opens.push_back(access);
-    if (!KeyExists || subKey != L"Software\\Norvane\\Glyphtag.NET" || RefusedAccesses.contains(access)) {
+    if (InjectedError("OpenKey") || !KeyExists || subKey != L"Software\\Norvane\\Glyphtag.NET") {
       return {};
     }
     ++OpenKeys;
@@ -48,7 +49,6 @@ class FakeRegistry final : public IRegistry {
   }
 
   bool KeyExists = true;
-  std::set<std::uint32_t> RefusedAccesses;
   std::map<std::wstring, StoredValue> Values;
   std::vector<std::uint32_t> Opens;
   int OpenKeys = 0;

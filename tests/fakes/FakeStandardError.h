@@ -1,27 +1,25 @@
-// Standard error as a string of bytes, present or not.
+// Standard error as a string of bytes, present or not. Its Write can be told
+// to fail.
 #pragma once
 
 #include <string>
 
-#include "platform/Errors.h"
 #include "platform/StandardError.h"
+#include "tests/fakes/InjectedFailures.h"
 
 namespace servicelauncher {
 
-class FakeStandardError final : public IStandardError {
+class FakeStandardError final : public IStandardError, public InjectedFailures {
  public:
   [[nodiscard]] bool IsRedirected() override { return Redirected; }
   // Records the bytes whether or not there is a handle, so that a test sees
   // a write that should not have been made.
   void Write(std::string_view bytes) override {
-    if (WriteFails) {
-      throw EOSError(232 /* ERROR_NO_DATA */, L"The pipe is being closed.");
-    }
+    MaybeFail("Write");
     Written += bytes;
   }
 
   bool Redirected = false;
-  bool WriteFails = false;
   std::string Written;
 };
 

@@ -2,6 +2,7 @@
 
 #include "launcher/Application.h"
 #include "launcher/ErrorBox.h"
+#include "launcher/ServicePort.h"
 #include "platform/Errors.h"
 #include "tests/fakes/FakeUserInterface.h"
 
@@ -14,6 +15,8 @@ TEST(ApplicationTitleTest, FileNameCutAtFirstFullStopAndLowerCasedAfterTheFirstC
   EXPECT_EQ(ApplicationTitle(L"C:\\Program Files (x86)\\Glyphtag\\ServiceLauncher.exe"), L"Servicelauncher");
   EXPECT_EQ(ApplicationTitle(L"serviceLAUNCHER"), L"servicelauncher");
   EXPECT_EQ(ApplicationTitle(L"D:\\a.b\\X.exe"), L"X");
+  // The second letter is lowered too, not only those after it.
+  EXPECT_EQ(ApplicationTitle(L"C:\\Tools\\SErviceLauncher.exe"), L"Servicelauncher");
 }
 
 TEST(OsErrorMessageTest, FormatsCodeAndTrimsTheSystemText) {

@@ -52,7 +52,7 @@ TEST(ForceDirsTest, FailsWithoutCreatingPastAFileOrARefusal) {
 
   FakeFileSystem refusing;
   refusing.Folders = {L"C:"};
-  refusing.RefuseCreation = true;
+  refusing.FailEveryCall("MakeFolder", ERROR_ACCESS_DENIED);
   EXPECT_FALSE(ForceDirs(refusing, L"C:\\a\\b"));
   EXPECT_EQ(refusing.Created, std::vector<std::wstring>{L"C:\\a"});
 

@@ -28,7 +28,8 @@ TEST_P(ParamPresentTest, MatchesWholeParametersWithoutAsciiCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ParamPresentTest,
-    testing::Values(SwitchCase{L"launcher.exe", false, false}, SwitchCase{L"launcher.exe -r", true, false},
+    testing::Values(SwitchCase{L"", false, false},  // no parameters at all, not even the program path
+                    SwitchCase{L"launcher.exe", false, false}, SwitchCase{L"launcher.exe -r", true, false},
                     SwitchCase{L"launcher.exe -R", true, false}, SwitchCase{L"launcher.exe -A -R", true, true},
                     SwitchCase{L"launcher.exe -r -r", true, false}, SwitchCase{L"launcher.exe x -a y", false, true},
                     SwitchCase{L"launcher.exe /r", false, false}, SwitchCase{L"launcher.exe r", false, false},

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "launcher/ServicePort.h"
-#include "platform/Errors.h"
 #include "tests/fakes/FakeRegistry.h"
 
 namespace servicelauncher {
@@ -33,14 +32,27 @@ TEST(ReadServicePortTest, ReadsADwordInThe64BitViewOrFallsBackTo8080) {
   }
 }
 
-TEST(ReadServicePortTest, OpensWithNarrowerReadRightsWhenWiderOnesAreRefused) {
-  FakeRegistry registry;
-  registry.Values[L"ServicePort"] = FakeRegistry::Dword(9100);
-  registry.RefusedAccesses = {ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY};
-  EXPECT_EQ(ReadServicePort(registry), 9100);
-  EXPECT_EQ(registry.Opens,
-            (std::vector<std::uint32_t>{ReadOnly64, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY,
-                                        KEY_QUERY_VALUE | KEY_WOW64_64KEY}));
+TEST(ReadServicePortTest, OpensWithNarrowerReadRightsWhenWiderOnesAreRefusedAndNothingPastTheLast) {
+  constexpr std::uint32_t QueryAndEnumerate64 = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_64KEY;
+  constexpr std::uint32_t QueryOnly64 = KEY_QUERY_VALUE | KEY_WOW64_64KEY;
+  struct RefusalCase {
+    const char* Name = nullptr;
+    int Refused = 0;  // the first opens refused
+    std::int32_t Expected = 0;
+    std::vector<std::uint32_t> Opens;
+  };
+  for (const auto& [name, refused, expected, opens] :
+       {RefusalCase{"two refused", 2, 9100, {ReadOnly64, QueryAndEnumerate64, QueryOnly64}},
+        RefusalCase{"all refused", 3, 8080, {ReadOnly64, QueryAndEnumerate64, QueryOnly64}}}) {
+    FakeRegistry registry;
+    registry.Values[L"ServicePort"] = FakeRegistry::Dword(9100);
+    for (int nth = 0; nth < refused; ++nth) {
+      registry.FailCall("OpenKey", ERROR_ACCESS_DENIED, nth);
+    }
+    EXPECT_EQ(ReadServicePort(registry), expected) << name;
+    EXPECT_EQ(registry.Opens, opens) << name;
+    EXPECT_EQ(registry.OpenKeys, 0) << name;
+  }
 }
 
 TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistryError) {

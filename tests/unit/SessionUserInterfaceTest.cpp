@@ -96,9 +96,15 @@ TEST(SessionUserInterfaceTest, OneWayOutFailingLeavesTheOtherAndRaisesNothing) {
            FailureCase{"pipe closed", false, false, true, 1, ""},
        }) {
     SessionFixture launcher({}, false, true);
-    launcher.EventLog.RegisterFails = registerFails;
-    launcher.EventLog.ReportFails = reportFails;
-    launcher.StandardError.WriteFails = writeFails;
+    if (registerFails) {
+      launcher.EventLog.FailEveryCall("RegisterSource", ERROR_ACCESS_DENIED);
+    }
+    if (reportFails) {
+      launcher.EventLog.FailEveryCall("ReportError", ERROR_ACCESS_DENIED);
+    }
+    if (writeFails) {
+      launcher.StandardError.FailEveryCall("Write", 232 /* ERROR_NO_DATA */);
+    }
 
     EXPECT_NO_THROW(launcher.Session.ShowError(L"Servicelauncher", NotInstalledText)) << name;
     EXPECT_EQ(launcher.EventLog.Errors.size(), events) << name;

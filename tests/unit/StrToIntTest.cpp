@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "common/StrToInt.h"
-#include "platform/Errors.h"
 
 namespace servicelauncher {
 
@@ -29,6 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{L"X1F", 31}, ParseCase{L"0x1F", 31}, ParseCase{L"0XfF", 255}, ParseCase{L"-$10", -16},
                     ParseCase{L"2147483647", 2147483647}, ParseCase{L"-2147483648", INT32_MIN},
                     ParseCase{L"$7FFFFFFF", 2147483647}, ParseCase{L"-$80000000", INT32_MIN},
+                    // Each end of both letter ranges, and the character just below each.
+                    ParseCase{L"0xabcdef", 0xABCDEF}, ParseCase{L"$ABCDEF", 0xABCDEF}, ParseCase{L"$`", std::nullopt},
+                    ParseCase{L"$@", std::nullopt},
                     ParseCase{L"99999", 99999},  // no port-range check: the service decides
                     // Failures: empty, blanks, garbage, trailing text, and one past each limit.
                     ParseCase{L"", std::nullopt}, ParseCase{L"   ", std::nullopt}, ParseCase{L"abc", std::nullopt},
