@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "launcher/RestartQueue.h"
+#include "launcher/RestartTurn.h"
 #include "tests/unit/SimulatedLauncher.h"
 
 namespace servicelauncher {
@@ -37,7 +37,7 @@ struct TurnWatch {
 // The whole of a run's sequences is one turn: taken before the first call to
 // the service manager or the registry, given up after the last, on the way
 // out of a failure too, and before the error box can hold anyone up.
-TEST(RestartQueueTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
+TEST(RestartTurnTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
   struct PathCase {
     const char* Name = nullptr;
     FakeServiceApi::Behaviour Behaviour;
@@ -81,7 +81,7 @@ TEST(RestartQueueTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
 
 // A run that does not get its turn restarts the service all the same, as it
 // did before there was a queue; it gives back only a turn it had.
-TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
+TEST(RestartTurnTest, WithoutATurnTheRunGoesOnAsIfAlone) {
   struct WaitCase {
     const char* Name = nullptr;
     const char* FailingCall = nullptr;
@@ -117,7 +117,7 @@ TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
 // Administrators or SYSTEM own is the queue, and waited for; whatever else
 // holds the name is passed by at once, as is a queue the run may not open and
 // one it cannot make (the owner is not ours to give unless elevated).
-TEST(RestartQueueTest, OnlyAMutexOwnedByAdministratorsOrSystemIsWaitedFor) {
+TEST(RestartTurnTest, OnlyAMutexOwnedByAdministratorsOrSystemIsWaitedFor) {
   struct OwnerCase {
     const char* Name = nullptr;
     std::optional<std::wstring> Owner;  // of the mutex an earlier process made
@@ -159,7 +159,7 @@ TEST(RestartQueueTest, OnlyAMutexOwnedByAdministratorsOrSystemIsWaitedFor) {
   }
 }
 
-TEST(RestartQueueTest, ARunWithoutASwitchDoesNotQueue) {
+TEST(RestartTurnTest, ARunWithoutASwitchDoesNotQueue) {
   for (const auto& params : {Args{}, Args{L"/r", L"-ra"}}) {
     SimulatedLauncher launcher;
     launcher.Run(params);

@@ -1,4 +1,4 @@
-#include "launcher/RestartQueue.h"
+#include "launcher/RestartTurn.h"
 
 #include <optional>
 #include <string>
