@@ -136,6 +136,7 @@ TEST_F(OverlapTest, ARunStartedAfterTheFirstEndedWaitsForTheOneStillRunning) {
   }
   EXPECT_LT(runB.StartTick, runA.EndTick) << "B started while A ran";
   EXPECT_LT(runC.StartTick, runB.EndTick) << "C started while B ran";
+  EXPECT_GT(runC.EndTick, runB.EndTick) << "C ended after B";
   EXPECT_EQ(Starts(), (std::vector<Args>(3, {L"8081"})));
   EXPECT_EQ(StopsAndStarts(Events()),
             (std::vector<std::string>{"control", "start", "control", "start", "control", "start"}));
