@@ -40,16 +40,20 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
   return keepSeparator ? at + 1 : at;
 }
 
+[[nodiscard]] constexpr bool IsSeparator(wchar_t c) noexcept { return c == L'\\' || c == L'/'; }
+
 // \\?\ hands the name to the object manager unparsed and lifts the length
-// limit, and \\.\ names a device: neither is a profile's folder, and the
-// walk would create as many levels as the name has.
+// limit, \\.\ names a device, and \??\ is the object manager's own folder of
+// drive names. The system takes either slash as the separators of the first
+// two (//?/ and \/.\ name the same). None is a profile's folder, and the walk
+// would create as many levels as the name has.
 [[nodiscard]] bool IsRawOrDevicePath(std::wstring_view path) {
   constexpr std::size_t PrefixLength = 4;
   if (path.size() < PrefixLength) {
     return false;
   }
-  const std::wstring_view prefix = Prefix(path, PrefixLength);
-  return prefix == L"\\\\?\\" || prefix == L"\\\\.\\";
+  return Prefix(path, PrefixLength) == L"\\??\\" ||
+         (IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') && IsSeparator(path[3]));
 }
 
 // A link to a folder counts only when its target can be opened.

@@ -22,14 +22,7 @@ inline constexpr std::wstring_view ServicePortValue = L"ServicePort";
 // The maker and product levels under the user's application-data folder.
 inline constexpr std::wstring_view ProductSubPath = L"Norvane\\Glyphtag.NET";
 
-// The machine-wide queue of restart sequences: a mutex in a private namespace
-// that only administrators can make or open (the boundary's name, which is
-// also the namespace's), so that no standard user can take it first.
-inline constexpr std::wstring_view RestartQueueNamespace = L"ServiceLauncher";
-inline constexpr std::wstring_view RestartQueueNamespacedName =
-    L"ServiceLauncher\\ServiceLauncher.GlyphtagApplyIconService";
-// Where the system has no private namespaces: the Global namespace, since
-// every session's runs restart the same service.
+// The name of the machine-wide queue of restart sequences.
 inline constexpr std::wstring_view RestartQueueName = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
 // Ample for an earlier run's whole sequence, yet bounded: that run may sit in
 // its port prompt with nobody there to answer it.

@@ -7,7 +7,7 @@
 #include "common/FuncUnit.h"
 #include "common/ProductFacts.h"
 #include "common/StrToInt.h"
-#include "launcher/RestartQueue.h"
+#include "launcher/RestartTurn.h"
 #include "launcher/ServicePort.h"
 #include "launcher/ServiceState.h"
 #include "platform/ServiceApi.h"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/OwnedHandle.h"
@@ -28,17 +30,17 @@ class IMutexApi {
   IMutexApi& operator=(const IMutexApi&) = delete;
   virtual ~IMutexApi() = default;
 
-  // CreateBoundaryDescriptorW with the Administrators group's SID, then
-  // CreatePrivateNamespaceW (only administrators and SYSTEM may use it) or,
-  // when another run made it, OpenPrivateNamespaceW: a namespace that only an
-  // elevated process can make or open, so no standard user can take a name in
-  // it first. Held open until this object goes, which outlives every mutex
-  // named in it. False where it cannot be had, or the system has none.
-  [[nodiscard]] virtual bool OpenAdministratorsNamespace(std::wstring_view name) = 0;
-  // CreateMutexExW, not owned initially: opens the mutex of that name when
-  // it exists, creates it otherwise. Asks only for the right to wait on and
-  // release it, with the default security.
-  [[nodiscard]] virtual MutexHandle CreateNamed(std::wstring_view name) = 0;
+  // CreateMutexExW, not owned initially, with a security descriptor whose
+  // owner is the Administrators group and whose DACL lets in Administrators
+  // and SYSTEM alone. A mutex of that name that exists already is opened, with
+  // the security it was made with. Asks for the rights to wait on it, release
+  // it and read its owner. Raises where this process may not make
+  // Administrators an owner (ERROR_INVALID_OWNER), and where the existing
+  // object refuses those rights or is no mutex.
+  [[nodiscard]] virtual MutexHandle CreateAdministratorsMutex(std::wstring_view name) = 0;
+  // GetSecurityInfo: the SID of the mutex's owner, in its string form
+  // ("S-1-5-32-544"); nothing when it has no owner.
+  [[nodiscard]] virtual std::optional<std::wstring> OwnerSid(const MutexHandle& mutex) = 0;
   // WaitForSingleObject.
   [[nodiscard]] virtual MutexWait Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) = 0;
   // ReleaseMutex; never raises (there is nothing to do about a failure).

@@ -6,12 +6,23 @@
 # the same bytes for the same commit, whoever builds it, wherever, whenever.
 #
 #   SERVICELAUNCHER_SIGN_PFX       a PKCS#12 file: sign both exes (Authenticode, SHA-256)
-#   SERVICELAUNCHER_SIGN_PASSWORD  its password (read from the environment only)
+#   SERVICELAUNCHER_SIGN_PASSWORD  its password (read from the environment only,
+#                                  and taken out of it before anything else runs)
 #   SERVICELAUNCHER_TIMESTAMP_URL  an RFC 3161 time-stamp server for the signatures
 #   SERVICELAUNCHER_DIST_DIR       where to write instead of dist/
 #   SOURCE_DATE_EPOCH              the time stamped on the zip's files; by default
 #                                  the commit's time (needed outside a git clone)
 set -euo pipefail
+# The signing password leaves the environment before any child could inherit
+# it (and show it in /proc/<pid>/environ) and lives on in a variable no child
+# sees. Out of any trace: bash -x would print the value it assigns.
+{
+  tracing=$-
+  set +x
+} 2>/dev/null
+declare +x sign_password=${SERVICELAUNCHER_SIGN_PASSWORD-} sign_password_given=${SERVICELAUNCHER_SIGN_PASSWORD+yes}
+unset SERVICELAUNCHER_SIGN_PASSWORD
+[[ $tracing != *x* ]] || set -x
 cd "$(dirname "$0")/.."
 source scripts/progress.sh
 
@@ -64,18 +75,28 @@ build_exe() {
     show_progress "release-$1 build" cmake --build --preset "release-$1" -j "$(nproc)" >&3
 }
 
+# The password into the file osslsigncode reads, out of any trace.
+write_password() {
+  {
+    local tracing=$-
+    set +x
+  } 2>/dev/null
+  (umask 077 && printf '%s' "$sign_password" >"$work/password")
+  [[ $tracing != *x* ]] || set -x
+}
+
 # Signs the built exes into the folder. SHA256SUMS.unsigned keeps their
 # hashes as built, which is what removing the signature gives back, so that
 # anyone can compare a signed exe with a build of their own.
 sign_exes() {
-  if [ -z "${SERVICELAUNCHER_SIGN_PASSWORD+set}" ]; then
+  if [ -z "$sign_password_given" ]; then
     echo "SERVICELAUNCHER_SIGN_PFX is set but SERVICELAUNCHER_SIGN_PASSWORD is not"
     return 1
   fi
   local timestamp=() arch
   (cd "$folder" && sha256sum x64/ServiceLauncher.exe x86/ServiceLauncher.exe >SHA256SUMS.unsigned)
   [ -n "${SERVICELAUNCHER_TIMESTAMP_URL:-}" ] && timestamp=(-ts "$SERVICELAUNCHER_TIMESTAMP_URL")
-  (umask 077 && printf '%s' "$SERVICELAUNCHER_SIGN_PASSWORD" >"$work/password")
+  write_password
   for arch in x86 x64; do
     rm -f "$folder/$arch/ServiceLauncher.exe"
     osslsigncode sign -pkcs12 "$SERVICELAUNCHER_SIGN_PFX" -readpass "$work/password" -h sha256 \

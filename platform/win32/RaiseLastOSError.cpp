@@ -21,9 +21,8 @@ namespace {
 
 }  // namespace
 
-void RaiseLastOSError() {
-  const DWORD errorCode = GetLastError();
-  throw EOSError(errorCode, SystemErrorText(errorCode));
-}
+void RaiseLastOSError() { RaiseOSError(GetLastError()); }
+
+void RaiseOSError(std::uint32_t errorCode) { throw EOSError(errorCode, SystemErrorText(errorCode)); }
 
 }  // namespace servicelauncher

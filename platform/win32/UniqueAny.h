@@ -75,11 +75,6 @@ class UniqueAny {
 // The screen's device context, as GetDC(nullptr) gives it.
 inline void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
 
-// A private namespace, closed without destroying it for a run that still uses it.
-inline void ClosePrivateNamespaceHandle(HANDLE privateNamespace) noexcept {
-  ClosePrivateNamespace(privateNamespace, 0);
-}
-
 // Most calls report failure with null; CreateFileW and FindFirstFileW with
 // INVALID_HANDLE_VALUE, which their owners hold when empty.
 using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
@@ -95,9 +90,8 @@ using UniqueHBitmap = UniqueAny<HBITMAP, DeleteObject>;
 using UniqueHBrush = UniqueAny<HBRUSH, DeleteObject>;
 // Memory that FormatMessageW allocates for its text.
 using UniqueLocalString = UniqueAny<wchar_t*, LocalFree>;
-using UniqueBoundaryDescriptor = UniqueAny<HANDLE, DeleteBoundaryDescriptor>;
-using UniquePrivateNamespace = UniqueAny<HANDLE, ClosePrivateNamespaceHandle>;
-// A security descriptor that ConvertStringSecurityDescriptorToSecurityDescriptorW allocated.
+// A security descriptor that ConvertStringSecurityDescriptorToSecurityDescriptorW
+// or GetSecurityInfo allocated.
 using UniqueSecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
 using UniqueEnvironmentStrings = UniqueAny<wchar_t*, FreeEnvironmentStringsW>;
 

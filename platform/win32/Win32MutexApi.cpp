@@ -4,7 +4,8 @@
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
-// After <windows.h>, whose types it uses.
+// After <windows.h>, whose types they use.
+#include <aclapi.h>
 #include <sddl.h>
 
 namespace servicelauncher {
@@ -15,58 +16,41 @@ namespace {
 
 }  // namespace
 
-bool Win32MutexApi::OpenAdministratorsNamespace(std::wstring_view name) {
-  if (Namespace_) {
-    return true;
-  }
-  const std::wstring namespaceName(name);
-  // Wine has no private namespaces: CreateBoundaryDescriptorW gives null, and
-  // AddSIDToBoundaryDescriptor, an unimplemented stub there, ends the process.
-  // So each call follows only on the success of the one before it.
-  HANDLE rawBoundary = CreateBoundaryDescriptorW(namespaceName.c_str(), 0);
-  if (rawBoundary == nullptr) {
-    return false;
-  }
-  BYTE administrators[SECURITY_MAX_SID_SIZE]{};
-  DWORD sidSize = sizeof(administrators);
-  // The call may move the descriptor, hence the raw handle until it returns.
-  const bool bounded = CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize) != FALSE &&
-                       AddSIDToBoundaryDescriptor(&rawBoundary, administrators) != FALSE;
-  const UniqueBoundaryDescriptor boundary(rawBoundary);
-  if (!bounded) {
-    return false;
-  }
-  // Full access for administrators and SYSTEM, nobody else.
+MutexHandle Win32MutexApi::CreateAdministratorsMutex(std::wstring_view name) {
+  // Owner Administrators; full access for Administrators and SYSTEM, none for
+  // anyone else, nothing inherited.
   UniqueSecurityDescriptor descriptor;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;BA)(A;;GA;;;SY)", SDDL_REVISION_1,
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;GA;;;BA)(A;;GA;;;SY)", SDDL_REVISION_1,
                                                             descriptor.put(), nullptr)) {
-    return false;
+    RaiseLastOSError();
   }
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
-  HANDLE privateNamespace = CreatePrivateNamespaceW(&attributes, boundary.get(), namespaceName.c_str());
-  if (privateNamespace == nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-    privateNamespace = OpenPrivateNamespaceW(boundary.get(), namespaceName.c_str());
-  }
-  if (privateNamespace == nullptr) {
-    return false;
-  }
-  Namespace_.reset(privateNamespace);
-  return true;
-}
-
-MutexHandle Win32MutexApi::CreateNamed(std::wstring_view name) {
   const std::wstring objectName(name);
-  // CreateMutexW would ask for MUTEX_ALL_ACCESS to a mutex that exists. The
-  // default security of one made by a process running as SYSTEM grants
-  // administrators only generic read and execute rights, so a later elevated
-  // run would be refused. For a mutex those map to SYNCHRONIZE (wait) and
-  // MUTEX_MODIFY_STATE (release), all that we ask for; no security descriptor
-  // of our own is needed.
-  const HANDLE mutex = CreateMutexExW(nullptr, objectName.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE);
+  const HANDLE mutex =
+      CreateMutexExW(&attributes, objectName.c_str(), 0, SYNCHRONIZE | MUTEX_MODIFY_STATE | READ_CONTROL);
   if (mutex == nullptr) {
     RaiseLastOSError();
   }
   return {*this, reinterpret_cast<MutexHandle::Raw>(mutex)};
+}
+
+std::optional<std::wstring> Win32MutexApi::OwnerSid(const MutexHandle& mutex) {
+  PSID owner = nullptr;
+  // The owner points into the descriptor, which holds it until freed.
+  UniqueSecurityDescriptor descriptor;
+  const DWORD error = GetSecurityInfo(Native(mutex), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                      nullptr, nullptr, descriptor.put());
+  if (error != ERROR_SUCCESS) {
+    RaiseOSError(error);
+  }
+  if (owner == nullptr) {
+    return std::nullopt;
+  }
+  UniqueLocalString text;
+  if (!ConvertSidToStringSidW(owner, text.put())) {
+    RaiseLastOSError();
+  }
+  return std::wstring(text.get());
 }
 
 MutexWait Win32MutexApi::Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) {

@@ -1,8 +1,9 @@
 // The real platform. Most members make one Win32 call and nothing more; the
 // prompt builds its dialog template in memory and runs it, and a few others
 // call twice to size a buffer or to fetch the handle they act on, and the
-// message pump loops until the queue is empty. The restart queue's private
-// namespace takes the few calls that describe and make it.
+// message pump loops until the queue is empty. The restart queue's mutex is
+// made with a security descriptor built from its text form, and its owner read
+// back as text.
 #pragma once
 
 #include "platform/Clock.h"
@@ -91,16 +92,13 @@ class Win32StandardError final : public IStandardError {
 
 class Win32MutexApi final : public IMutexApi {
  public:
-  [[nodiscard]] bool OpenAdministratorsNamespace(std::wstring_view name) override;
-  [[nodiscard]] MutexHandle CreateNamed(std::wstring_view name) override;
+  [[nodiscard]] MutexHandle CreateAdministratorsMutex(std::wstring_view name) override;
+  [[nodiscard]] std::optional<std::wstring> OwnerSid(const MutexHandle& mutex) override;
   [[nodiscard]] MutexWait Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) override;
   void Release(const MutexHandle& mutex) noexcept override;
 
  protected:
   void Close(MutexHandle::Raw mutex) noexcept override;
-
- private:
-  UniquePrivateNamespace Namespace_;
 };
 
 }  // namespace servicelauncher

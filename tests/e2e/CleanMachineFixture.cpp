@@ -113,6 +113,7 @@ LauncherRun CleanMachineFixture::Run(LaunchOptions options) {
 
 LauncherRun CleanMachineFixture::RunWithoutAppData(const LaunchOptions& options) {
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
+  Launched_ = false;
   return RunLauncher(options);
 }
 
@@ -121,6 +122,7 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
     options = WithOurAppData(std::move(options));
   }
   EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
+  Launched_ = false;
   // The runs wait on one manual-reset event, set once all are under way (or
   // given up on after a minute, should starting a thread fail). Not std::latch:
   // without a futex, libstdc++ 12's atomic wait can miss its wake-up, and a
@@ -142,6 +144,14 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
     results.push_back(run.get());
   }
   return results;
+}
+
+std::future<LauncherRun> CleanMachineFixture::Launch(LaunchOptions options) {
+  if (!std::exchange(Launched_, true)) {
+    EventsBeforeRun_ = ReadStandInLog(LogPath()).size();
+  }
+  return std::async(std::launch::async,
+                    [options = WithOurAppData(std::move(options))] { return RunLauncher(options); });
 }
 
 std::vector<StandInEvent> CleanMachineFixture::Events() const {

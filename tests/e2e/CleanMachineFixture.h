@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ class CleanMachineFixture : public testing::Test {
   // Starts one launcher for each of these at the same moment, as Run would,
   // and drives each on a thread of its own; the results in the same order.
   [[nodiscard]] std::vector<LauncherRun> RunTogether(std::vector<LaunchOptions> runs);
+  // Starts one launcher on a thread of its own, as Run would, for runs that
+  // begin at moments the test picks; its result once it has ended. Events()
+  // counts from the first of them since the last Run or RunTogether.
+  [[nodiscard]] std::future<LauncherRun> Launch(LaunchOptions options);
 
   // What the stand-in logged since the launcher last started.
   [[nodiscard]] std::vector<StandInEvent> Events() const;
@@ -70,6 +75,7 @@ class CleanMachineFixture : public testing::Test {
 
   ScratchFolder Scratch_;
   std::size_t EventsBeforeRun_ = 0;
+  bool Launched_ = false;
 };
 
 }  // namespace servicelauncher

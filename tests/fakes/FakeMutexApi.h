@@ -1,53 +1,50 @@
-// Named mutexes that answer waits from a script; records every call. A
-// private namespace is there when the test offers it, and a mutex that
-// another process holds (a squatter) keeps every wait for it waiting.
+// Named mutexes that answer waits from a script; records every call. A name
+// can have been taken by another process first, with an owner of the test's
+// choosing; a mutex this fake makes belongs to Administrators. Fails through
+// InjectedFailures by call name: Create, Owner, Wait.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/Errors.h"
 #include "platform/MutexApi.h"
-#include "platform/WinConstants.h"
+#include "tests/fakes/InjectedFailures.h"
 
 namespace servicelauncher {
 
-class FakeMutexApi final : public IMutexApi {
+class FakeMutexApi final : public IMutexApi, public InjectedFailures {
  public:
   struct Call {
-    std::string Name;  // Create, Wait, Release, Close
+    std::string Name;  // Create, Owner, Wait, Release, Close
     MutexHandle::Raw Handle = 0;
     std::wstring MutexName;       // Create
     std::uint32_t TimeoutMs = 0;  // Wait
   };
 
-  [[nodiscard]] bool OpenAdministratorsNamespace(std::wstring_view name) override {
-    NamespaceRequests.emplace_back(name);
-    return NamespaceOffered;
-  }
-  [[nodiscard]] MutexHandle CreateNamed(std::wstring_view name) override {
+  [[nodiscard]] MutexHandle CreateAdministratorsMutex(std::wstring_view name) override {
     Calls.push_back({"Create", 0, std::wstring(name), 0});
-    if (CreateFails) {
-      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
-    }
+    MaybeFail("Create");
     ++Open_;
     Names_[NextHandle_] = std::wstring(name);
     return {*this, NextHandle_++};
+  }
+  [[nodiscard]] std::optional<std::wstring> OwnerSid(const MutexHandle& mutex) override {
+    Calls.push_back({"Owner", mutex.Get(), {}, 0});
+    MaybeFail("Owner");
+    const auto taken = TakenBefore.find(Names_[mutex.Get()]);
+    return taken == TakenBefore.end() ? std::optional<std::wstring>(L"S-1-5-32-544") : taken->second;
   }
   [[nodiscard]] MutexWait Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) override {
     Calls.push_back({"Wait", mutex.Get(), {}, timeoutMs});
     if (OnWait) {
       OnWait();
     }
-    if (!WaitResult) {
-      throw EOSError(ERROR_ACCESS_DENIED, L"Access is denied.");
-    }
-    return HeldElsewhere.contains(Names_[mutex.Get()]) ? MutexWait::TimedOut : *WaitResult;
+    MaybeFail("Wait");
+    return WaitResult;
   }
   void Release(const MutexHandle& mutex) noexcept override {
     Calls.push_back({"Release", mutex.Get(), {}, 0});
@@ -56,18 +53,16 @@ class FakeMutexApi final : public IMutexApi {
     }
   }
 
-  // What a wait answers; nothing: the wait fails.
-  std::optional<MutexWait> WaitResult = MutexWait::Acquired;
-  bool CreateFails = false;
-  bool NamespaceOffered = false;
-  // Mutex names another process holds for ever.
-  std::set<std::wstring> HeldElsewhere;
+  // What a wait answers.
+  MutexWait WaitResult = MutexWait::Acquired;
+  // Names another process made a mutex with first, and its owner's SID
+  // (nothing: it has none).
+  std::map<std::wstring, std::optional<std::wstring>> TakenBefore;
   // Run inside Wait and Release, to see what the launcher had done by then.
   std::function<void()> OnWait;
   std::function<void()> OnRelease;
 
   std::vector<Call> Calls;
-  std::vector<std::wstring> NamespaceRequests;
 
   [[nodiscard]] std::vector<std::string> CallNames() const {
     std::vector<std::string> names;

@@ -2,7 +2,8 @@
 # Proves that a signed release is still the product, and still the source's:
 # makes a throwaway self-signed code-signing certificate, has
 # scripts/release.sh sign both exes with it (into a folder of its own, not
-# dist/), then checks for each exe that
+# dist/), then checks that the password showed neither in a trace of that
+# release (bash -x) nor in osslsigncode's environment, and for each exe that
 #   - osslsigncode verify accepts it against that certificate, and rejects it
 #     against another one and once one byte of its code is changed;
 #   - removing the signature gives back the unsigned release exe, byte for byte;
@@ -57,8 +58,18 @@ export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$work/signer.p12
 
 echo "== scripts/release.sh, signing"
 dist=$work/dist
-SERVICELAUNCHER_DIST_DIR=$dist bash scripts/release.sh | sed 's/^/   /'
-[ "${PIPESTATUS[0]}" -eq 0 ] || { echo "The signed release failed." >&2; exit 1; }
+# Traced (bash -x), and with osslsigncode behind a stand-in that records the
+# environment it was given: the password must show in neither.
+mkdir "$work/bin"
+printf '#!/bin/sh\nenv >>"%s"\nexec "%s" "$@"\n' "$work/signer-environment" "$(command -v osslsigncode)" \
+  >"$work/bin/osslsigncode"
+chmod +x "$work/bin/osslsigncode"
+PATH=$work/bin:$PATH SERVICELAUNCHER_DIST_DIR=$dist bash -x scripts/release.sh 2>"$work/trace" | sed 's/^/   /'
+[ "${PIPESTATUS[0]}" -eq 0 ] || { tail -n 40 "$work/trace" >&2; echo "The signed release failed." >&2; exit 1; }
+check "release.sh traced with bash -x: the trace does not show the signing password" \
+  refused grep -qF "$SERVICELAUNCHER_SIGN_PASSWORD" "$work/trace"
+check "osslsigncode ran, and its environment does not hold the signing password" \
+  bash -c '[ -s "$1" ] && ! grep -qF "$2" "$1"' check "$work/signer-environment" "$SERVICELAUNCHER_SIGN_PASSWORD"
 unset SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX
 folders=("$dist"/ServiceLauncher-*/)
 folder=${folders[0]%/}

@@ -86,7 +86,8 @@ TEST(ForceDirsTest, ALevelThatIsThereAfterItsCreationFailedCountsAsMade) {
 
 // Names the walk leaves alone, creating nothing and reporting nothing: a
 // \\?\ name, which would lift the length limit and have the walk create as
-// many levels as it has, a device, and a folder longer than the 248
+// many levels as it has, a device, either written with forward slashes, the
+// object manager's \??\, and a folder longer than the 248
 // characters CreateDirectoryW allows; 248 itself is still walked.
 TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
   const std::wstring longest = L"C:\\" + std::wstring(245, L'x');
@@ -98,6 +99,11 @@ TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
            AloneCase{L"\\\\?\\C:\\a\\b"},
            AloneCase{L"\\\\?\\UNC\\server\\share\\a"},
            AloneCase{L"\\\\.\\C:\\a"},
+           AloneCase{L"\\??\\C:\\a"},
+           AloneCase{L"//?/C:\\a"},
+           AloneCase{L"//./C:\\a"},
+           AloneCase{L"\\/.\\C:\\a"},
+           AloneCase{L"/\\?/C:\\a"},
            AloneCase{longest + L"\\y"},
            AloneCase{L"C:\\" + std::wstring(32763, L'x') + L"\\y"},
            AloneCase{L"C:\\" + std::wstring(16000, L'\\') + L"y"},
@@ -105,7 +111,8 @@ TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
            AloneCase{longest + L"\\", true},
        }) {
     FakeFileSystem files;
-    files.Folders = {L"C:", L"\\\\?\\C:", L"\\\\?\\C:\\a", L"\\\\.\\C:"};
+    files.Folders = {L"C:",     L"\\\\?\\C:", L"\\\\?\\C:\\a", L"\\\\.\\C:", L"\\??\\C:",
+                     L"//?/C:", L"//./C:",    L"\\/.\\C:",     L"/\\?/C:"};
     EXPECT_EQ(ForceDirs(files, dir), made) << dir.size();
     EXPECT_EQ(files.Created.size(), made ? 1U : 0U) << dir.size();
   }

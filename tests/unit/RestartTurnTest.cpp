@@ -1,6 +1,10 @@
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include "launcher/RestartQueue.h"
+#include "launcher/RestartTurn.h"
 #include "tests/unit/SimulatedLauncher.h"
 
 namespace servicelauncher {
@@ -33,7 +37,7 @@ struct TurnWatch {
 // The whole of a run's sequences is one turn: taken before the first call to
 // the service manager or the registry, given up after the last, on the way
 // out of a failure too, and before the error box can hold anyone up.
-TEST(RestartQueueTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
+TEST(RestartTurnTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
   struct PathCase {
     const char* Name = nullptr;
     FakeServiceApi::Behaviour Behaviour;
@@ -58,11 +62,11 @@ TEST(RestartQueueTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
     const TurnWatch watch(launcher);
     launcher.Run(params);
 
-    EXPECT_EQ(launcher.Mutexes.CallNames(), (Names{"Create", "Wait", "Release", "Close"})) << name;
-    ASSERT_EQ(launcher.Mutexes.Calls.size(), 4U) << name;
+    EXPECT_EQ(launcher.Mutexes.CallNames(), (Names{"Create", "Owner", "Wait", "Release", "Close"})) << name;
+    ASSERT_EQ(launcher.Mutexes.Calls.size(), 5U) << name;
     EXPECT_EQ(launcher.Mutexes.Calls[0].MutexName, L"Global\\ServiceLauncher.GlyphtagApplyIconService") << name;
-    EXPECT_EQ(launcher.Mutexes.Calls[1].TimeoutMs, 60000U) << name;
-    EXPECT_EQ(launcher.Mutexes.Calls[2].Handle, launcher.Mutexes.Calls[1].Handle) << name;
+    EXPECT_EQ(launcher.Mutexes.Calls[2].TimeoutMs, 60000U) << name;
+    EXPECT_EQ(launcher.Mutexes.Calls[3].Handle, launcher.Mutexes.Calls[2].Handle) << name;
     EXPECT_EQ(launcher.Mutexes.OpenHandles(), 0) << name;
 
     EXPECT_EQ(watch.ServiceCallsAtWait, 0U) << name;
@@ -77,22 +81,27 @@ TEST(RestartQueueTest, OneTurnSpansEverySequenceAndEndsBeforeTheErrorBox) {
 
 // A run that does not get its turn restarts the service all the same, as it
 // did before there was a queue; it gives back only a turn it had.
-TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
+TEST(RestartTurnTest, WithoutATurnTheRunGoesOnAsIfAlone) {
   struct WaitCase {
     const char* Name = nullptr;
-    bool CreateFails = false;
-    std::optional<MutexWait> Wait;  // nothing: the wait itself fails
+    const char* FailingCall = nullptr;
+    MutexWait Wait = MutexWait::Acquired;
     Names Calls;
   };
-  for (const auto& [name, createFails, wait, calls] : {
-           WaitCase{"earlier run died holding it", false, MutexWait::Abandoned, {"Create", "Wait", "Release", "Close"}},
-           WaitCase{"timed out", false, MutexWait::TimedOut, {"Create", "Wait", "Close"}},
-           WaitCase{"wait failed", false, std::nullopt, {"Create", "Wait", "Close"}},
-           WaitCase{"cannot be had", true, MutexWait::Acquired, {"Create"}},
+  for (const auto& [name, failingCall, wait, calls] : {
+           WaitCase{"earlier run died holding it",
+                    nullptr,
+                    MutexWait::Abandoned,
+                    {"Create", "Owner", "Wait", "Release", "Close"}},
+           WaitCase{"timed out", nullptr, MutexWait::TimedOut, {"Create", "Owner", "Wait", "Close"}},
+           WaitCase{"wait failed", "Wait", MutexWait::Acquired, {"Create", "Owner", "Wait", "Close"}},
+           WaitCase{"cannot be had", "Create", MutexWait::Acquired, {"Create"}},
        }) {
     SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 300});
     launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(8081);
-    launcher.Mutexes.CreateFails = createFails;
+    if (failingCall != nullptr) {
+      launcher.Mutexes.FailCall(failingCall, ERROR_ACCESS_DENIED);
+    }
     launcher.Mutexes.WaitResult = wait;
     launcher.Run({L"-a"});
 
@@ -104,48 +113,57 @@ TEST(RestartQueueTest, WithoutATurnTheRunGoesOnAsIfAlone) {
   }
 }
 
-// Where the system offers the administrators' private namespace, the queue is
-// there, and a process squatting the old Global name holds nobody up; where it
-// does not, the queue falls back to the Global name, squatter and all.
-TEST(RestartQueueTest, TheQueueLivesInTheAdministratorsNamespaceWhereThereIsOne) {
-  struct NamespaceCase {
+// Any process may take the Global name first. Only a mutex that
+// Administrators or SYSTEM own is the queue, and waited for; whatever else
+// holds the name is passed by at once, as is a queue the run may not open and
+// one it cannot make (the owner is not ours to give unless elevated).
+TEST(RestartTurnTest, OnlyAMutexOwnedByAdministratorsOrSystemIsWaitedFor) {
+  struct OwnerCase {
     const char* Name = nullptr;
-    bool Offered = false;
-    bool Squatted = false;
-    const wchar_t* MutexName = nullptr;
+    std::optional<std::wstring> Owner;  // of the mutex an earlier process made
+    const char* FailingCall = nullptr;
+    std::uint32_t Error = 0;
     Names Calls;
   };
-  constexpr const wchar_t* Namespaced = L"ServiceLauncher\\ServiceLauncher.GlyphtagApplyIconService";
-  constexpr const wchar_t* Global = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
-  for (const auto& [name, offered, squatted, mutexName, calls] : {
-           NamespaceCase{"namespace", true, false, Namespaced, {"Create", "Wait", "Release", "Close"}},
-           NamespaceCase{"namespace, Global squatted", true, true, Namespaced, {"Create", "Wait", "Release", "Close"}},
-           NamespaceCase{"no namespace", false, false, Global, {"Create", "Wait", "Release", "Close"}},
-           NamespaceCase{"no namespace, Global squatted", false, true, Global, {"Create", "Wait", "Close"}},
+  constexpr const wchar_t* Queue = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
+  for (const auto& [name, owner, failingCall, error, calls] : {
+           OwnerCase{
+               "owner Administrators", L"S-1-5-32-544", nullptr, 0, {"Create", "Owner", "Wait", "Release", "Close"}},
+           OwnerCase{"owner SYSTEM", L"S-1-5-18", nullptr, 0, {"Create", "Owner", "Wait", "Release", "Close"}},
+           OwnerCase{"another owner",
+                     L"S-1-5-21-1004336348-1177238915-682003330-1001",
+                     nullptr,
+                     0,
+                     {"Create", "Owner", "Close"}},
+           OwnerCase{"an owner with the same ending", L"S-1-5-21-1-2-3-544", nullptr, 0, {"Create", "Owner", "Close"}},
+           OwnerCase{"no owner", std::nullopt, nullptr, 0, {"Create", "Owner", "Close"}},
+           OwnerCase{"owner unreadable", L"S-1-5-32-544", "Owner", ERROR_ACCESS_DENIED, {"Create", "Owner", "Close"}},
+           OwnerCase{"open refused", L"S-1-5-21-1-2-3-1001", "Create", ERROR_ACCESS_DENIED, {"Create"}},
+           OwnerCase{"owner not settable", std::nullopt, "Create", ERROR_INVALID_OWNER, {"Create"}},
        }) {
     SimulatedLauncher launcher({.State = SERVICE_RUNNING, .StopTakes = 300});
     launcher.Registry.Values[L"ServicePort"] = FakeRegistry::Dword(8081);
-    launcher.Mutexes.NamespaceOffered = offered;
-    if (squatted) {
-      launcher.Mutexes.HeldElsewhere.insert(Global);
+    launcher.Mutexes.TakenBefore[Queue] = owner;
+    if (failingCall != nullptr) {
+      launcher.Mutexes.FailCall(failingCall, error);
     }
     launcher.Run({L"-a"});
 
-    EXPECT_EQ(launcher.Mutexes.NamespaceRequests, std::vector<std::wstring>{L"ServiceLauncher"}) << name;
     EXPECT_EQ(launcher.Mutexes.CallNames(), calls) << name;
     ASSERT_FALSE(launcher.Mutexes.Calls.empty()) << name;
-    EXPECT_EQ(launcher.Mutexes.Calls[0].MutexName, mutexName) << name;
+    EXPECT_EQ(launcher.Mutexes.Calls[0].MutexName, Queue) << name;
     EXPECT_EQ(launcher.Mutexes.OpenHandles(), 0) << name;
+    EXPECT_EQ(launcher.Stops(), 1U) << name;
     EXPECT_EQ(launcher.Starts(), std::vector<Args>{{L"8081"}}) << name;
+    EXPECT_TRUE(launcher.UserInterface.Errors.empty()) << name;
   }
 }
 
-TEST(RestartQueueTest, ARunWithoutASwitchDoesNotQueue) {
+TEST(RestartTurnTest, ARunWithoutASwitchDoesNotQueue) {
   for (const auto& params : {Args{}, Args{L"/r", L"-ra"}}) {
     SimulatedLauncher launcher;
     launcher.Run(params);
     EXPECT_TRUE(launcher.Mutexes.Calls.empty());
-    EXPECT_TRUE(launcher.Mutexes.NamespaceRequests.empty());
   }
 }
 
