@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const std::wstring& appData) { EXPECT_FALSE(FolderExists(appData)); }},
                     AppDataCase{"AFileThatIsLeftUntouched",
                                 [](const ScratchFolder& scratch) {
-                                  const std::wstring file = scratch / L"Roaming";
+                                  std::wstring file = scratch / L"Roaming";
                                   WriteTextFile(file, "a file, not a folder\r\n");
                                   return file;
                                 },

@@ -11,12 +11,10 @@
 #     (x64, and x86 where Wine's 32-bit loader runs).
 # Every check runs; any failure fails the test. The certificate, its key and
 # its password live in a private temporary folder, deleted on exit.
+# scripts/test.sh runs it, once set-up is done.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
-
-source scripts/wine.sh
-bash scripts/setup.sh || exit 1
-export SERVICELAUNCHER_SETUP_DONE=1
+source scripts/lib.sh
 
 work=$(mktemp -d)
 wine_server=
@@ -57,8 +55,8 @@ export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$work/signer.p12
 
 echo "== scripts/release.sh, signing"
 dist=$work/dist
-SERVICELAUNCHER_DIST_DIR=$dist bash scripts/release.sh | sed 's/^/   /'
-[ "${PIPESTATUS[0]}" -eq 0 ] || { echo "The signed release failed." >&2; exit 1; }
+(export SERVICELAUNCHER_DIST_DIR=$dist && source scripts/release.sh && release) ||
+  { echo "The signed release failed." >&2; exit 1; }
 unset SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX
 folders=("$dist"/ServiceLauncher-*/)
 folder=${folders[0]%/}
@@ -143,6 +141,7 @@ for arch in "${wine_archs[@]}"; do
   start_wine_server
   wine_server=1
   check "-a restarts the stand-in on 8081 ($arch)" restarts_standin
+  remove_standin
   wineserver -k 2>/dev/null || true
   wine_server=
 done
