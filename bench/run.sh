@@ -2,17 +2,17 @@
 # Restart speed and footprint of ServiceLauncher.exe -a against the batch file
 # a user would write instead (net stop, then sc start with the port, then a
 # poll until running) and against the floor (a do-nothing exe), all started
-# the same way in one Wine prefix, against the stand-in service set to stop at
-# once. Prints medians of RUNS runs (default 7), the ratios and the targets.
+# the same way in the Wine prefix the tests share, against the stand-in
+# service set to stop at once. Prints medians of RUNS runs (default 7), the
+# ratios and the targets.
 # Only natively executed code is timed: where the x86 exe runs emulated, it is
 # run once to check that it restarts the service, and the x64 exe is timed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 
-source scripts/wine.sh
-bash scripts/setup.sh
-export SERVICELAUNCHER_SETUP_DONE=1
+source scripts/lib.sh
+set_up
 choose_windows_arch
 
 service=$standin_service
@@ -34,6 +34,7 @@ if [ "$WINDOWS_ARCH" = x86 ] && [ "$X86_HOW" != natively ]; then
   start_standin "$log"
   wine "$WINDOWS_BUILD/ServiceLauncher.exe" -a
   check_restarted "the x86 exe's -a"
+  remove_standin
   wineserver -k
   emulated="The x86 exe runs $X86_HOW here: checked once (its -a restarted the stand-in on 8081), not timed."
   echo "$emulated"
@@ -47,7 +48,7 @@ other=$([ "$WINDOWS_ARCH" = x86 ] && echo x64 || echo x86)
 build=$WINDOWS_BUILD
 work=$WORK
 start_wine_server
-trap 'wineserver -k' EXIT
+trap 'remove_standin; wineserver -k' EXIT
 
 ctl=$build/tests/standin/standin_ctl.exe
 log=$work/service.log

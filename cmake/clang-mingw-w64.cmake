@@ -23,7 +23,15 @@ set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
 set(CMAKE_C_FLAGS_INIT "-femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT
     "-femulated-tls -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++ -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++/${TOOLCHAIN_PREFIX}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC}")
+# -B: GCC's own crtbegin.o and crtend.o instead of mingw-w64's empty ones.
+# i686 MinGW unwinds through DWARF frames, which libgcc's unwinder finds only
+# once they are registered at start-up: GCC's crtend.o has a constructor that
+# calls crtbegin.o's __gcc_register_frame for the exe's .eh_frame, and ends
+# that section with its terminator. clang, not finding the -posix GCC, takes
+# mingw-w64's files, which register nothing: every throw then ends in
+# std::terminate. x64 unwinds through the SEH tables the image carries, which
+# need no registration; there the -B changes nothing that matters.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC} -B${SERVICELAUNCHER_MINGW_GCC}")
 # The static libstdc++ needs winpthread after it: its exception allocator
 # locks with pthread mutexes, and its per-thread exception state lives in
 # GCC's emulated thread-local storage (libgcc_eh), which keys it with

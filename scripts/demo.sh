@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Builds ServiceLauncher.exe (x86, the product, wherever Wine's 32-bit loader
 # runs, natively or emulated; else x64), installs a stand-in
-# "GlyphtagApplyIconService" in a Wine prefix of its own with a configured port
-# of 8081, runs the launcher with -a and then -r, and tells what the service
-# went through.
+# "GlyphtagApplyIconService" in the Wine prefix the tests share, with a
+# configured port of 8081, runs the launcher with -a and then -r, tells what
+# the service went through, and removes the stand-in and its port again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
+set_up
 
-source scripts/wine.sh
 open_wine_work demo ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
 demo=$WORK
 start_wine_server
-trap 'wineserver -k' EXIT
+trap 'remove_standin; wineserver -k' EXIT
 
 service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe
@@ -49,4 +50,3 @@ run -a
 run -r
 echo
 echo "Service state now: $(wine "$ctl" state "$service" | tr -d '\r') (4 = running)."
-wine "$ctl" remove "$service" >/dev/null

@@ -6,83 +6,98 @@
 # the same bytes for the same commit, whoever builds it, wherever, whenever.
 #
 #   SERVICELAUNCHER_SIGN_PFX       a PKCS#12 file: sign both exes (Authenticode, SHA-256)
-#   SERVICELAUNCHER_SIGN_PASSWORD  its password (read from the environment only,
-#                                  and taken out of it before anything else runs)
+#   SERVICELAUNCHER_SIGN_PASSWORD  its password (read from the environment only, and
+#                                  taken out of it before anything else runs)
 #   SERVICELAUNCHER_TIMESTAMP_URL  an RFC 3161 time-stamp server for the signatures
 #   SERVICELAUNCHER_DIST_DIR       where to write instead of dist/
 #   SOURCE_DATE_EPOCH              the time stamped on the zip's files; by default
 #                                  the commit's time (needed outside a git clone)
-set -euo pipefail
-# The signing password leaves the environment before any child could inherit
-# it (and show it in /proc/<pid>/environ) and lives on in a variable no child
-# sees. Out of any trace: bash -x would print the value it assigns.
-{
-  tracing=$-
-  set +x
-} 2>/dev/null
-declare +x sign_password=${SERVICELAUNCHER_SIGN_PASSWORD-} sign_password_given=${SERVICELAUNCHER_SIGN_PASSWORD+yes}
+#
+# The release tests source this file and call release; set-up is theirs.
+
+# The password is taken into a variable that no child inherits and out of the
+# environment before any other command runs, so that cmake, the compilers, zip
+# and osslsigncode never hold it in theirs; with tracing off, so that bash -x
+# never prints it.
+case $- in *x*) tracing=1 ;; *) tracing= ;; esac
+{ set +x; } 2>/dev/null
+sign_password=${SERVICELAUNCHER_SIGN_PASSWORD-} sign_password_given=${SERVICELAUNCHER_SIGN_PASSWORD+yes}
 unset SERVICELAUNCHER_SIGN_PASSWORD
-[[ $tracing != *x* ]] || set -x
-cd "$(dirname "$0")/.."
-source scripts/progress.sh
+[ -z "$tracing" ] || set -x
 
-bash scripts/setup.sh
-export SERVICELAUNCHER_SETUP_DONE=1
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-version=$(sed -n 's/^project(ServiceLauncher VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "release.sh: no project(ServiceLauncher VERSION ...) in CMakeLists.txt" >&2; exit 1; }
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-    { echo "release.sh: not a git clone; set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
-fi
-export SOURCE_DATE_EPOCH
-dist=${SERVICELAUNCHER_DIST_DIR:-dist}
-name=ServiceLauncher-$version
-folder=$dist/$name
+# The release from the checkout in the current folder.
+release() (
+  set -euo pipefail
+  version=$(sed -n 's/^project(ServiceLauncher VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+  [ -n "$version" ] || { echo "release.sh: no project(ServiceLauncher VERSION ...) in CMakeLists.txt" >&2; exit 1; }
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+      { echo "release.sh: not a git clone; set SOURCE_DATE_EPOCH to the commit's time" >&2; exit 1; }
+  fi
+  export SOURCE_DATE_EPOCH
+  dist=${SERVICELAUNCHER_DIST_DIR:-dist}
+  name=ServiceLauncher-$version
+  folder=$dist/$name
+  # The password goes to osslsigncode through a file only this user can
+  # read, never through a command line or the environment, and is deleted
+  # on any exit.
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
 
-# The password goes to osslsigncode through a file only this user can read,
-# never through a command line, and is deleted on any exit.
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+  steps=6
+  [ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ] && steps=7
+  step_number=0
 
-steps=6
-[ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ] && steps=7
-step_number=0
-# Runs one step, saying what it does; its own output is shown only when it
-# fails. A step shows that it is alive by writing to descriptor 3.
-exec 3>&1
+  echo "ServiceLauncher $version, from $(git describe --always --dirty 2>/dev/null || echo "a tree outside git")"
+  if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
+    echo "Note: the tree has changes not committed; this release is not that of any commit."
+  fi
+  step "Building the x86 exe (build/release-x86)" build_exe x86
+  step "Building the x64 exe (build/release-x64)" build_exe x64
+  step "Assembling $folder" assemble
+  if [ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ]; then
+    step "Signing both exes (Authenticode, SHA-256${SERVICELAUNCHER_TIMESTAMP_URL:+, RFC 3161 time stamp})" sign_exes
+  else
+    echo "Not signed: set SERVICELAUNCHER_SIGN_PFX and SERVICELAUNCHER_SIGN_PASSWORD to sign."
+  fi
+  step "Writing SHA256SUMS" sum_shipped
+  step "Zipping $dist/$name.zip" zip_folder
+  step "Checking SHA256SUMS" check_sums
+  echo
+  cat "$folder/SHA256SUMS"
+  (cd "$dist" && sha256sum "$name.zip")
+)
+
+# Runs one step of the release, saying what it does and how long it took.
 step() {
   local title=$1 start=$SECONDS
   shift
   step_number=$((step_number + 1))
   printf '[%d/%d] %s\n' "$step_number" "$steps" "$title"
-  if "$@" >"$work/log" 2>&1; then
+  if "$@"; then
     echo "  done ($((SECONDS - start)) s)"
   else
-    echo "  FAILED"
-    cat "$work/log" >&2
     echo "release.sh: $title failed." >&2
     exit 1
   fi
 }
 
 # Configures and builds one architecture in build/release-<arch>, deleted first
-# so that nothing of an earlier build can reach the release; shows the build's
-# progress.
+# so that nothing of an earlier build can reach the release.
 build_exe() {
   rm -rf "build/release-$1"
-  show_progress "release-$1 configure" cmake --preset "release-$1" >&3 &&
-    show_progress "release-$1 build" cmake --build --preset "release-$1" -j "$(nproc)" >&3
+  heartbeat cmake --workflow --preset "release-$1"
 }
 
-# The password into the file osslsigncode reads, out of any trace.
+# Writes the password for osslsigncode, with tracing off as above.
 write_password() {
-  {
-    local tracing=$-
-    set +x
-  } 2>/dev/null
+  local tracing=
+  case $- in *x*) tracing=1 ;; esac
+  { set +x; } 2>/dev/null
   (umask 077 && printf '%s' "$sign_password" >"$work/password")
-  [[ $tracing != *x* ]] || set -x
+  [ -z "$tracing" ] || set -x
 }
 
 # Signs the built exes into the folder. SHA256SUMS.unsigned keeps their
@@ -101,7 +116,7 @@ sign_exes() {
     rm -f "$folder/$arch/ServiceLauncher.exe"
     osslsigncode sign -pkcs12 "$SERVICELAUNCHER_SIGN_PFX" -readpass "$work/password" -h sha256 \
       -n ServiceLauncher "${timestamp[@]}" -in "build/release-$arch/ServiceLauncher.exe" \
-      -out "$folder/$arch/ServiceLauncher.exe" || { rm -f "$work/password"; return 1; }
+      -out "$folder/$arch/ServiceLauncher.exe" >/dev/null || { rm -f "$work/password"; return 1; }
     chmod 644 "$folder/$arch/ServiceLauncher.exe"
   done
   rm -f "$work/password"
@@ -135,21 +150,9 @@ check_sums() {
   (cd "$folder" && sha256sum --quiet -c SHA256SUMS)
 }
 
-echo "ServiceLauncher $version, from $(git describe --always --dirty 2>/dev/null || echo "a tree outside git")"
-if [ -n "$(git status --porcelain 2>/dev/null)" ]; then
-  echo "Note: the tree has changes not committed; this release is not that of any commit."
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  cd "$(dirname "$0")/.."
+  set_up
+  release
 fi
-step "Building the x86 exe (build/release-x86)" build_exe x86
-step "Building the x64 exe (build/release-x64)" build_exe x64
-step "Assembling $folder" assemble
-if [ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ]; then
-  step "Signing both exes (Authenticode, SHA-256${SERVICELAUNCHER_TIMESTAMP_URL:+, RFC 3161 time stamp})" sign_exes
-else
-  echo "Not signed: set SERVICELAUNCHER_SIGN_PFX and SERVICELAUNCHER_SIGN_PASSWORD to sign."
-fi
-step "Writing SHA256SUMS" sum_shipped
-step "Zipping $dist/$name.zip" zip_folder
-step "Checking SHA256SUMS" check_sums
-echo
-cat "$folder/SHA256SUMS"
-(cd "$dist" && sha256sum "$name.zip")

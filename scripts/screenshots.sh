@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-source scripts/wine.sh
+source scripts/lib.sh
+set_up
+
 open_wine_work screenshots ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
 shots=$WORK
@@ -12,8 +14,14 @@ mkdir -p docs
 # The close button's glyph comes from Marlett, and the dialogs' text from
 # Tahoma. Debian's fonts-wine puts them in /usr/share/wine/fonts, where this
 # Wine does not look for them (measured: it loads only the prefix's Fonts
-# folder and fontconfig's), so the prefix gets copies.
-cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+# folder and fontconfig's), so the shared prefix gets copies for as long as
+# the pictures take, and its DPI is set back.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+added_fonts=()
+for font in /usr/share/wine/fonts/*.ttf; do
+  [ -e "$fonts/${font##*/}" ] || { cp "$font" "$fonts/" && added_fonts+=("$fonts/${font##*/}"); }
+done
+trap 'set_dpi 96; remove_standin; wineserver -k; rm -f "${added_fonts[@]}"' EXIT
 
 service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe
@@ -73,4 +81,3 @@ for dpi in 96 144; do
   wine "$ctl" remove "$service" >/dev/null
   shoot "error-box$suffix" -r
 done
-set_dpi 96

@@ -127,7 +127,7 @@ void std::__throw_underflow_error(const char* what) { throw LibraryError(what); 
 // version formats onto the stack the same way, without allocating.
 void std::__throw_out_of_range_fmt(const char* format, ...) {
   FormattedLibraryError error;
-  std::va_list arguments;
+  std::va_list arguments{};
   va_start(arguments, format);
   error.Format(format, arguments);
   va_end(arguments);

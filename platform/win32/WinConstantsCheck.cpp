@@ -5,6 +5,7 @@
 #include "platform/WinConstants.h"
 #include "platform/win32/WinApi.h"
 
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage): the list expands only into macros, which keep #name.
 #define SERVICELAUNCHER_CHECK_WIN_CONSTANT(name, value) \
   static_assert(static_cast<std::uint32_t>(name) == (value), #name " differs from the Windows SDK's");
 SERVICELAUNCHER_WIN_CONSTANTS(SERVICELAUNCHER_CHECK_WIN_CONSTANT)

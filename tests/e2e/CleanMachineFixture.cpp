@@ -132,6 +132,7 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
     RaiseLastOSError();
   }
   std::vector<std::future<LauncherRun>> running;
+  running.reserve(runs.size());
   for (const LaunchOptions& options : runs) {
     running.push_back(std::async(std::launch::async, [&go, &options] {
       WaitForSingleObject(go.get(), 60'000);
@@ -140,6 +141,7 @@ std::vector<LauncherRun> CleanMachineFixture::RunTogether(std::vector<LaunchOpti
   }
   SetEvent(go.get());
   std::vector<LauncherRun> results;
+  results.reserve(running.size());
   for (std::future<LauncherRun>& run : running) {
     results.push_back(run.get());
   }

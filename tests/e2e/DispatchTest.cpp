@@ -19,7 +19,7 @@ namespace {
 using Args = std::vector<std::wstring>;
 
 // 21 polls, each followed by a 200 ms wait.
-constexpr std::uint64_t AllPollsMs = 21 * 200;
+constexpr std::uint64_t AllPollsMs = std::uint64_t{21} * 200;
 
 // CreateProcessW's limit on the whole command line, terminator included.
 constexpr std::size_t CommandLineLimit = 32767;

@@ -13,8 +13,10 @@ namespace servicelauncher {
 
 namespace {
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): set once from the command line, read-only after.
 std::wstring Launcher;
 std::wstring StandIn;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // ctest hands Unix paths to a program it runs under Wine; Wine can name their
 // Windows equivalents.

@@ -22,7 +22,7 @@ namespace {
 using Args = std::vector<std::wstring>;
 
 // 21 polls, each followed by a 200 ms wait.
-constexpr std::uint64_t AllPollsMs = 21 * 200;
+constexpr std::uint64_t AllPollsMs = std::uint64_t{21} * 200;
 // A run that shows a dialog where nobody can answer it never ends; well
 // before the default timeout, that is the failure.
 constexpr std::uint32_t UnattendedTimeoutMs = 20000;

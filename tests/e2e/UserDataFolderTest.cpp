@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
                                          }},
                              AppDataCase{"AFileThatIsLeftUntouched",
                                          [](const ScratchFolder& scratch) {
-                                           const std::wstring file = scratch / L"Roaming";
+                                           std::wstring file = scratch / L"Roaming";
                                            WriteTextFile(file, "a file, not a folder\r\n");
                                            return file;
                                          },

@@ -3,11 +3,9 @@
 # copies this tree into two folders whose paths differ in length, runs
 # scripts/release.sh in each, one after the other, and compares SHA256SUMS
 # (both exes and the notes) and the zips. Fails on any difference.
+# scripts/test.sh runs it, once set-up is done.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-
-bash scripts/setup.sh
-export SERVICELAUNCHER_SETUP_DONE=1
 # Both copies stamp the zip with the same time, the commit's, as two clones would.
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
@@ -21,7 +19,7 @@ for copy in "${copies[@]}"; do
   # What a clone of this commit holds, plus any change not yet committed.
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
   echo "== scripts/release.sh in a copy at ${copy#"$work"/}"
-  (cd "$copy" && bash scripts/release.sh) | sed 's/^/   /'
+  (cd "$copy" && source scripts/release.sh && release)
 done
 
 a=${copies[0]}/dist b=${copies[1]}/dist

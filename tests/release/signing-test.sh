@@ -12,12 +12,10 @@
 #     (x64, and x86 where Wine's 32-bit loader runs).
 # Every check runs; any failure fails the test. The certificate, its key and
 # its password live in a private temporary folder, deleted on exit.
+# scripts/test.sh runs it, once set-up is done.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
-
-source scripts/wine.sh
-bash scripts/setup.sh || exit 1
-export SERVICELAUNCHER_SETUP_DONE=1
+source scripts/lib.sh
 
 work=$(mktemp -d)
 wine_server=
@@ -58,15 +56,16 @@ export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$work/signer.p12
 
 echo "== scripts/release.sh, signing"
 dist=$work/dist
-# Traced (bash -x), and with osslsigncode behind a stand-in that records the
+# Traced (set -x), and with osslsigncode behind a stand-in that records the
 # environment it was given: the password must show in neither.
 mkdir "$work/bin"
 printf '#!/bin/sh\nenv >>"%s"\nexec "%s" "$@"\n' "$work/signer-environment" "$(command -v osslsigncode)" \
   >"$work/bin/osslsigncode"
 chmod +x "$work/bin/osslsigncode"
-PATH=$work/bin:$PATH SERVICELAUNCHER_DIST_DIR=$dist bash -x scripts/release.sh 2>"$work/trace" | sed 's/^/   /'
+(export SERVICELAUNCHER_DIST_DIR=$dist PATH=$work/bin:$PATH && set -x && source scripts/release.sh && release) \
+  2>"$work/trace" | sed 's/^/   /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || { tail -n 40 "$work/trace" >&2; echo "The signed release failed." >&2; exit 1; }
-check "release.sh traced with bash -x: the trace does not show the signing password" \
+check "the release traced with set -x: the trace does not show the signing password" \
   refused grep -qF "$SERVICELAUNCHER_SIGN_PASSWORD" "$work/trace"
 check "osslsigncode ran, and its environment does not hold the signing password" \
   bash -c '[ -s "$1" ] && ! grep -qF "$2" "$1"' check "$work/signer-environment" "$SERVICELAUNCHER_SIGN_PASSWORD"
@@ -154,6 +153,7 @@ for arch in "${wine_archs[@]}"; do
   start_wine_server
   wine_server=1
   check "-a restarts the stand-in on 8081 ($arch)" restarts_standin
+  remove_standin
   wineserver -k 2>/dev/null || true
   wine_server=
 done

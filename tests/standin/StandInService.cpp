@@ -60,6 +60,9 @@ struct TBehaviour {
   bool FailStart = false;
 };
 
+// The service's state lives in the process: the service control manager
+// hands ServiceMain no context of ours to keep it in.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TBehaviour Behaviour;
 SERVICE_STATUS_HANDLE StatusHandle = nullptr;
 SERVICE_STATUS Status{};
@@ -68,6 +71,7 @@ SERVICE_STATUS Status{};
 CRITICAL_SECTION Lock;
 HANDLE StopRequested = nullptr;
 HANDLE QuitRequested = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 constexpr wchar_t Usage[] =
     L"standin_service.exe --log <file> [--stop-ms N] [--ignore-stop] [--start-pending N] [--exit-after N] "
