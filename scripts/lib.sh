@@ -342,15 +342,19 @@ check_format() {
 }
 
 # clang-tidy over every C++ folder: the portable code through the native
-# tree's compile database, the Win32 code, the stand-in service and the
-# end-to-end suite through the clang-x64 tree's (clang for the mingw target
-# reads <windows.h>). The headers come in through .clang-tidy's HeaderFilterRegex.
+# tree's compile database, the fuzz targets through the fuzz tree's, and the
+# Win32 code, the stand-in service and the Windows-side suites through the
+# clang-x64 tree's (clang for the mingw target reads <windows.h>). The headers
+# come in through .clang-tidy's HeaderFilterRegex.
 check_tidy() {
   local root=$PWD status=0
-  heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null || return 1
-  heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|tests/unit|tests/image)/" || status=1
+  heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null &&
+    heartbeat cmake --preset fuzz >/dev/null || return 1
+  heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|platform|tests/unit|tests/image)/" ||
+    status=1
+  heartbeat run-clang-tidy-14 -quiet -p build/fuzz "^$root/tests/fuzz/" || status=1
   heartbeat run-clang-tidy-14 -quiet -p build/clang-x64 \
-    "^$root/(platform/win32|tests/e2e|tests/standin)/" "^$root/launcher/main\.cpp$" || status=1
+    "^$root/(platform/win32|tests/e2e|tests/standin|tests/installer|tests/runtime)/" "^$root/launcher/main\.cpp$" || status=1
   return "$status"
 }
 

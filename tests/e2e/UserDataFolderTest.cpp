@@ -51,7 +51,7 @@ void PrintTo(const AppDataCase& test, std::ostream* out) { *out << test.Name; }
 
 // "AppData" as these levels under the scratch folder, written with this
 // suffix: every level missing down to the product's folder is made.
-[[nodiscard]] AppDataCase Made(const char* name, std::wstring levels, std::wstring_view suffix) {
+[[nodiscard]] AppDataCase Made(const char* name, const std::wstring& levels, std::wstring_view suffix) {
   return {name, [levels, suffix](const ScratchFolder& scratch) { return scratch / levels + std::wstring(suffix); },
           [levels](const ScratchFolder& scratch, const std::wstring& /*appData*/) {
             EXPECT_TRUE(FolderExists(UserFolderIn(scratch / levels)));
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
                                          }},
                              AppDataCase{"AFileInTheWayOfTheMakersLevel",
                                          [](const ScratchFolder& scratch) {
-                                           const std::wstring appData = scratch / L"AppData";
+                                           std::wstring appData = scratch / L"AppData";
                                            WriteTextFile(appData + L"\\Norvane", "not a folder");
                                            return appData;
                                          },

@@ -42,6 +42,7 @@ struct Options {
   std::wstring Missing;    // why there is none: the tool was not found
   std::wstring ExeArch = L"x86";
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once from the command line, read-only after.
 Options Given;
 
 // ctest hands us Unix paths and runs us from the build tree, on the drive
