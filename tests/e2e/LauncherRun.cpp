@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -253,12 +254,18 @@ class DialogDriver {
  public:
   explicit DialogDriver(const LaunchOptions& options) : Replies_(options.PromptReplies) {}
 
-  void Handle(HWND window, std::vector<SeenDialog>& seen) {
+  // False when the window could not be told yet: a dialog whose caption did
+  // not come back in time (a loaded machine, a dialog still being made) is
+  // asked again on the next poll rather than taken for a stranger and closed.
+  [[nodiscard]] bool Handle(HWND window, std::vector<SeenDialog>& seen) {
     SeenDialog dialog;
     dialog.Tick = GetTickCount64();
     dialog.Caption = TextOf(window);
     dialog.ClassName = ClassOf(window);
     const bool isDialog = dialog.ClassName == DialogClass;
+    if (isDialog && dialog.Caption.empty() && ++Unreadable_[window] < MaxCaptionReads) {
+      return false;
+    }
     if (isDialog && dialog.Caption == PromptCaption) {
       dialog.Kind = DialogKind::Prompt;
       dialog.Text = StaticText(window);
@@ -292,9 +299,13 @@ class DialogDriver {
       seen.push_back(dialog);
       PostMessageW(window, WM_CLOSE, 0, 0);
     }
+    return true;
   }
 
  private:
+  // Polls (5 s at the least) before a dialog without a caption counts as a stranger.
+  static constexpr int MaxCaptionReads = 100;
+  std::map<HWND, int> Unreadable_;
   std::vector<PromptReply> Replies_;
   std::size_t NextReply_ = 0;
 };
@@ -425,8 +436,8 @@ LauncherRun RunLauncher(const LaunchOptions& options) {
       break;
     }
     for (const HWND window : VisibleWindowsOf(info.dwProcessId)) {
-      if (handled.insert(window).second) {
-        driver.Handle(window, run.Dialogs);
+      if (!handled.contains(window) && driver.Handle(window, run.Dialogs)) {
+        handled.insert(window);
       }
     }
     if (GetTickCount64() - run.StartTick > options.TimeoutMs) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/TestEnvironment.h"
@@ -77,7 +78,7 @@ Options Given;
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    throw StandInError("CreateProcessW", GetLastError());
+    RaiseLastOSError();
   }
   const UniqueHandle process(info.hProcess);
   const UniqueHandle thread(info.hThread);
@@ -88,6 +89,30 @@ Options Given;
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
   return exitCode;
+}
+
+// Whether this machine can start the program at all. makensis always makes
+// a 32-bit installer, which a system without 32-bit support cannot start:
+// Windows without WoW64 refuses the image, and Wine, whose 32-bit loader
+// cannot run on a kernel without 32-bit support, reports an internal error.
+[[nodiscard]] bool CanStart(const std::wstring& program) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = QuoteArgument(program);
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                      &startup, &info)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH || error == ERROR_INTERNAL_ERROR) {
+      return false;
+    }
+    RaiseOSError(error);
+  }
+  const UniqueHandle process(info.hProcess);
+  const UniqueHandle thread(info.hThread);
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), INFINITE);
+  return true;
 }
 
 struct RegistryValue {
@@ -161,6 +186,9 @@ class InstallerTest : public testing::Test {
   void SetUp() override {
     if (Given.Installer.empty()) {
       GTEST_SKIP() << Utf8Of(Given.Missing);
+    }
+    if (!IsMsi() && !CanStart(Given.Installer)) {
+      GTEST_SKIP() << "The NSIS installer is a 32-bit program, and 32-bit programs cannot run here.";
     }
     RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
     DeleteKeys();
