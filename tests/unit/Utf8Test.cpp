@@ -9,9 +9,6 @@ namespace servicelauncher {
 
 namespace {
 
-// One unit of any value, whatever the width of wchar_t.
-[[nodiscard]] std::wstring Unit(char32_t value) { return std::wstring(1, static_cast<wchar_t>(value)); }
-
 TEST(Utf8Test, EncodesUtf16AndReplacesLoneSurrogates) {
   struct EncodeCase {
     std::wstring Text;
@@ -38,8 +35,9 @@ TEST(Utf8Test, EncodesUtf16AndReplacesLoneSurrogates) {
   };
   // Where wchar_t has 32 bits a unit is a whole code point: the last one, and one past it.
   if constexpr (sizeof(wchar_t) == 4) {
-    cases.push_back({Unit(0x10FFFF), "\xF4\x8F\xBF\xBF"});
-    cases.push_back({Unit(0x110000), "\xEF\xBF\xBD"});
+    const auto unit = [](char32_t value) { return std::wstring(1, static_cast<wchar_t>(value)); };
+    cases.push_back({unit(0x10FFFF), "\xF4\x8F\xBF\xBF"});
+    cases.push_back({unit(0x110000), "\xEF\xBF\xBD"});
   }
   for (const auto& [text, bytes] : cases) {
     EXPECT_EQ(Utf8(text), bytes) << testing::PrintToString(text);
