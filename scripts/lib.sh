@@ -62,7 +62,8 @@ stage_report() {
   printf '\n==== %s summary\n' "$1"
   printf '%s\n' "${stage_summary[@]}"
   if [ ${#stage_failures[@]} -ne 0 ]; then
-    printf '%s: failed: %s\n' "$1" "${stage_failures[@]}" >&2
+    printf '%s: failed:\n' "$1" >&2
+    printf '  %s\n' "${stage_failures[@]}" >&2
     return 1
   fi
   echo "$1: every stage passed"
