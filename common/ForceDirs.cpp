@@ -23,13 +23,6 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
   return path;
 }
 
-// The first length characters of path, length never past its end. Not
-// substr (nor starts_with, which calls it), whose range check would link the
-// library's out_of_range helper.
-[[nodiscard]] std::wstring_view Prefix(std::wstring_view path, std::size_t length) noexcept {
-  return {path.data(), length};
-}
-
 // How much of path its parent keeps; see ParentDir.
 [[nodiscard]] std::size_t ParentLength(std::wstring_view path) {
   const auto at = path.find_last_of(L"\\:");
@@ -48,11 +41,11 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
 // two (//?/ and \/.\ name the same). None is a profile's folder, and the walk
 // would create as many levels as the name has.
 [[nodiscard]] bool IsRawOrDevicePath(std::wstring_view path) {
-  constexpr std::size_t PrefixLength = 4;
-  if (path.size() < PrefixLength) {
+  // Every form below is four characters long.
+  if (path.size() < 4) {
     return false;
   }
-  return Prefix(path, PrefixLength) == L"\\??\\" ||
+  return path.starts_with(L"\\??\\") ||
          (IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') && IsSeparator(path[3]));
 }
 
@@ -67,7 +60,7 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
 
 }  // namespace
 
-std::wstring ParentDir(std::wstring_view path) { return std::wstring(Prefix(path, ParentLength(path))); }
+std::wstring ParentDir(std::wstring_view path) { return std::wstring(path.substr(0, ParentLength(path))); }
 
 bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   const std::wstring_view dir = WithoutTrailingBackslash(Dir);
@@ -80,7 +73,7 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   std::vector<std::size_t> missing;
   std::wstring_view level = dir;
   while (!FolderExists(fileSystem, level)) {
-    const std::wstring_view parent = Prefix(level, ParentLength(level));
+    const std::wstring_view parent = level.substr(0, ParentLength(level));
     if (parent == level) {
       return false;
     }
@@ -94,7 +87,7 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   // which clang 14 (clang-tidy's front end) cannot compile with libstdc++ 12.
   std::ranges::reverse(missing);
   for (const std::size_t length : missing) {
-    const std::wstring_view folder = Prefix(dir, length);
+    const std::wstring_view folder = dir.substr(0, length);
     // "Already exists" is made all the same: another run made it meanwhile,
     // or a doubled backslash named the level before it once more.
     if (!fileSystem.MakeFolder(folder) && !FolderExists(fileSystem, folder)) {
