@@ -1,16 +1,11 @@
 #include <string>
 
+#include "platform/win32/NativeHandle.h"
 #include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
 namespace servicelauncher {
-
-namespace {
-
-[[nodiscard]] HANDLE Native(const EventSource& source) noexcept { return reinterpret_cast<HANDLE>(source.Get()); }
-
-}  // namespace
 
 EventSource Win32EventLog::RegisterSource(std::wstring_view sourceName) {
   const std::wstring name(sourceName);
@@ -27,11 +22,11 @@ EventSource Win32EventLog::RegisterSource(std::wstring_view sourceName) {
 void Win32EventLog::ReportError(const EventSource& source, std::uint32_t eventId, std::wstring_view text) {
   const std::wstring insertion(text);
   const wchar_t* strings[] = {insertion.c_str()};
-  if (!ReportEventW(Native(source), EVENTLOG_ERROR_TYPE, 0, eventId, nullptr, 1, 0, strings, nullptr)) {
+  if (!ReportEventW(Native<HANDLE>(source), EVENTLOG_ERROR_TYPE, 0, eventId, nullptr, 1, 0, strings, nullptr)) {
     RaiseLastOSError();
   }
 }
 
-void Win32EventLog::Close(EventSource::Raw source) noexcept { DeregisterEventSource(reinterpret_cast<HANDLE>(source)); }
+void Win32EventLog::Close(EventSource::Raw source) noexcept { DeregisterEventSource(Native<HANDLE>(source)); }
 
 }  // namespace servicelauncher

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/win32/NativeHandle.h"
 #include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
@@ -9,12 +10,6 @@
 #include <sddl.h>
 
 namespace servicelauncher {
-
-namespace {
-
-[[nodiscard]] HANDLE Native(const MutexHandle& mutex) noexcept { return reinterpret_cast<HANDLE>(mutex.Get()); }
-
-}  // namespace
 
 MutexHandle Win32MutexApi::CreateAdministratorsMutex(std::wstring_view name) {
   // Owner Administrators; full access for Administrators and SYSTEM, none for
@@ -38,8 +33,8 @@ std::optional<std::wstring> Win32MutexApi::OwnerSid(const MutexHandle& mutex) {
   PSID owner = nullptr;
   // The owner points into the descriptor, which holds it until freed.
   UniqueSecurityDescriptor descriptor;
-  const DWORD error = GetSecurityInfo(Native(mutex), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
-                                      nullptr, nullptr, descriptor.put());
+  const DWORD error = GetSecurityInfo(Native<HANDLE>(mutex), SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                      nullptr, nullptr, nullptr, descriptor.put());
   if (error != ERROR_SUCCESS) {
     RaiseOSError(error);
   }
@@ -54,7 +49,7 @@ std::optional<std::wstring> Win32MutexApi::OwnerSid(const MutexHandle& mutex) {
 }
 
 MutexWait Win32MutexApi::Wait(const MutexHandle& mutex, std::uint32_t timeoutMs) {
-  switch (WaitForSingleObject(Native(mutex), timeoutMs)) {
+  switch (WaitForSingleObject(Native<HANDLE>(mutex), timeoutMs)) {
     case WAIT_OBJECT_0:
       return MutexWait::Acquired;
     case WAIT_ABANDONED:
@@ -66,8 +61,8 @@ MutexWait Win32MutexApi::Wait(const MutexHandle& mutex, std::uint32_t timeoutMs)
   }
 }
 
-void Win32MutexApi::Release(const MutexHandle& mutex) noexcept { ReleaseMutex(Native(mutex)); }
+void Win32MutexApi::Release(const MutexHandle& mutex) noexcept { ReleaseMutex(Native<HANDLE>(mutex)); }
 
-void Win32MutexApi::Close(MutexHandle::Raw mutex) noexcept { CloseHandle(reinterpret_cast<HANDLE>(mutex)); }
+void Win32MutexApi::Close(MutexHandle::Raw mutex) noexcept { CloseHandle(Native<HANDLE>(mutex)); }
 
 }  // namespace servicelauncher

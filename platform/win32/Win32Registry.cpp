@@ -1,13 +1,8 @@
+#include "platform/win32/NativeHandle.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
 namespace servicelauncher {
-
-namespace {
-
-[[nodiscard]] HKEY Native(const RegKey& key) noexcept { return reinterpret_cast<HKEY>(key.Get()); }
-
-}  // namespace
 
 RegKey Win32Registry::OpenLocalMachineKey(std::wstring_view subKey, std::uint32_t access) {
   HKEY key = nullptr;
@@ -22,13 +17,13 @@ RegValue Win32Registry::QueryValue(const RegKey& key, std::wstring_view valueNam
   value.Data.resize(capacity);
   DWORD type = 0;
   DWORD size = capacity;
-  value.Error = static_cast<std::uint32_t>(RegQueryValueExW(Native(key), std::wstring(valueName).c_str(), nullptr,
+  value.Error = static_cast<std::uint32_t>(RegQueryValueExW(Native<HKEY>(key), std::wstring(valueName).c_str(), nullptr,
                                                             &type, capacity == 0 ? nullptr : value.Data.data(), &size));
   value.Type = type;
   value.Data.resize(value.Error == ERROR_SUCCESS ? std::min<std::size_t>(size, capacity) : 0);
   return value;
 }
 
-void Win32Registry::Close(RegKey::Raw key) noexcept { RegCloseKey(reinterpret_cast<HKEY>(key)); }
+void Win32Registry::Close(RegKey::Raw key) noexcept { RegCloseKey(Native<HKEY>(key)); }
 
 }  // namespace servicelauncher

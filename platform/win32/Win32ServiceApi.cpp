@@ -1,16 +1,11 @@
 #include <vector>
 
+#include "platform/win32/NativeHandle.h"
 #include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
 namespace servicelauncher {
-
-namespace {
-
-[[nodiscard]] SC_HANDLE Native(const ScHandle& handle) noexcept { return reinterpret_cast<SC_HANDLE>(handle.Get()); }
-
-}  // namespace
 
 ScHandle Win32ServiceApi::OpenManager(std::wstring_view machineName, std::uint32_t access) {
   const std::wstring machine(machineName);
@@ -27,7 +22,7 @@ ScHandle Win32ServiceApi::OpenServiceByName(const ScHandle& manager, std::wstrin
   // A named local: a temporary's destructor would run between the call and
   // GetLastError, and freeing memory may change the last error.
   const std::wstring name(serviceName);
-  const SC_HANDLE service = OpenServiceW(Native(manager), name.c_str(), access);
+  const SC_HANDLE service = OpenServiceW(Native<SC_HANDLE>(manager), name.c_str(), access);
   if (service == nullptr) {
     RaiseLastOSError();
   }
@@ -36,7 +31,7 @@ ScHandle Win32ServiceApi::OpenServiceByName(const ScHandle& manager, std::wstrin
 
 std::uint32_t Win32ServiceApi::QueryCurrentState(const ScHandle& service) {
   SERVICE_STATUS status{};
-  if (!QueryServiceStatus(Native(service), &status)) {
+  if (!QueryServiceStatus(Native<SC_HANDLE>(service), &status)) {
     RaiseLastOSError();
   }
   return status.dwCurrentState;
@@ -44,7 +39,7 @@ std::uint32_t Win32ServiceApi::QueryCurrentState(const ScHandle& service) {
 
 void Win32ServiceApi::SendControl(const ScHandle& service, std::uint32_t control) {
   SERVICE_STATUS status{};
-  if (!ControlService(Native(service), control, &status)) {
+  if (!ControlService(Native<SC_HANDLE>(service), control, &status)) {
     RaiseLastOSError();
   }
 }
@@ -55,11 +50,12 @@ void Win32ServiceApi::StartWithArguments(const ScHandle& service, std::span<cons
   for (const std::wstring& argument : arguments) {
     vector.push_back(argument.c_str());
   }
-  if (!StartServiceW(Native(service), static_cast<DWORD>(vector.size()), vector.empty() ? nullptr : vector.data())) {
+  if (!StartServiceW(Native<SC_HANDLE>(service), static_cast<DWORD>(vector.size()),
+                     vector.empty() ? nullptr : vector.data())) {
     RaiseLastOSError();
   }
 }
 
-void Win32ServiceApi::Close(ScHandle::Raw handle) noexcept { CloseServiceHandle(reinterpret_cast<SC_HANDLE>(handle)); }
+void Win32ServiceApi::Close(ScHandle::Raw handle) noexcept { CloseServiceHandle(Native<SC_HANDLE>(handle)); }
 
 }  // namespace servicelauncher
