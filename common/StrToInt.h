@@ -1,5 +1,5 @@
-// Integers to and from decimal text: the strict parse of the port the user
-// types, and the text of a port or an error code.
+// Integers to and from text: the strict parse of the port the user types,
+// decimal or hexadecimal, and the decimal text of a port or an error code.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,6 @@ class IClock {
 
   // GetTickCount64: milliseconds since boot, unaffected by clock changes.
   [[nodiscard]] virtual std::uint64_t TickCount64() noexcept = 0;
-  // Sleep.
   virtual void Sleep(std::uint32_t milliseconds) noexcept = 0;
 };
 
