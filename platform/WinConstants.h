@@ -17,7 +17,6 @@
 // NOLINTBEGIN(cppcoreguidelines-macro-usage): the list must expand both here and beside the SDK.
 #define SERVICELAUNCHER_WIN_CONSTANTS(X) \
   X(SERVICE_STOPPED, 1)                  \
-  X(SERVICE_START_PENDING, 2)            \
   X(SERVICE_RUNNING, 4)                  \
                                          \
   X(SERVICE_CONTROL_STOP, 1)             \
@@ -32,18 +31,9 @@
   X(KEY_READ, 0x20019)                   \
   X(KEY_WOW64_64KEY, 0x0100)             \
                                          \
-  X(REG_SZ, 1)                           \
   X(REG_DWORD, 4)                        \
-  X(REG_QWORD, 11)                       \
                                          \
   X(ERROR_SUCCESS, 0)                    \
-  X(ERROR_FILE_NOT_FOUND, 2)             \
-  X(ERROR_ACCESS_DENIED, 5)              \
-  X(ERROR_MORE_DATA, 234)                \
-  X(ERROR_SERVICE_ALREADY_RUNNING, 1056) \
-  X(ERROR_SERVICE_DOES_NOT_EXIST, 1060)  \
-  X(ERROR_SERVICE_NOT_ACTIVE, 1062)      \
-  X(ERROR_INVALID_OWNER, 1307)           \
                                          \
   X(FILE_ATTRIBUTE_DIRECTORY, 0x10)      \
   X(FILE_ATTRIBUTE_REPARSE_POINT, 0x400) \

@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
 #include "tests/fakes/InjectedFailures.h"
+#include "tests/support/TestWinConstants.h"
 
 namespace servicelauncher {
 

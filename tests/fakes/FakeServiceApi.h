@@ -14,6 +14,7 @@
 #include "platform/WinConstants.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/InjectedFailures.h"
+#include "tests/support/TestWinConstants.h"
 
 namespace servicelauncher {
 
@@ -70,7 +71,7 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures {
       throw EOSError(ERROR_SERVICE_NOT_ACTIVE, L"The service has not been started.");
     }
     if (Service_.StopTakes) {
-      Change(3 /* SERVICE_STOP_PENDING */, 0);
+      Change(SERVICE_STOP_PENDING, 0);
       Change(SERVICE_STOPPED, *Service_.StopTakes);
     }
   }

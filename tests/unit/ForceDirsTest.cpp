@@ -4,6 +4,7 @@
 #include "common/ForceDirs.h"
 #include "tests/fakes/FakeEnvironment.h"
 #include "tests/fakes/FakeFileSystem.h"
+#include "tests/support/TestWinConstants.h"
 
 namespace servicelauncher {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "launcher/RestartTurn.h"
+#include "tests/support/TestWinConstants.h"
 #include "tests/unit/SimulatedLauncher.h"
 
 namespace servicelauncher {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/TestWinConstants.h"
 #include "tests/unit/SimulatedLauncher.h"
 
 namespace servicelauncher {

@@ -2,6 +2,7 @@
 
 #include "common/ProductFacts.h"
 #include "launcher/ServiceState.h"
+#include "tests/support/TestWinConstants.h"
 #include "tests/unit/SimulatedLauncher.h"
 
 namespace servicelauncher {

@@ -2,6 +2,7 @@
 
 #include "launcher/ServicePort.h"
 #include "tests/fakes/FakeRegistry.h"
+#include "tests/support/TestWinConstants.h"
 
 namespace servicelauncher {
 

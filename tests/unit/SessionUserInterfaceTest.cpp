@@ -7,6 +7,7 @@
 #include "tests/fakes/FakeEventLog.h"
 #include "tests/fakes/FakeStandardError.h"
 #include "tests/fakes/FakeWindowStation.h"
+#include "tests/support/TestWinConstants.h"
 #include "tests/unit/SimulatedLauncher.h"
 
 namespace servicelauncher {
@@ -103,7 +104,7 @@ TEST(SessionUserInterfaceTest, OneWayOutFailingLeavesTheOtherAndRaisesNothing) {
       launcher.EventLog.FailEveryCall("ReportError", ERROR_ACCESS_DENIED);
     }
     if (writeFails) {
-      launcher.StandardError.FailEveryCall("Write", 232 /* ERROR_NO_DATA */);
+      launcher.StandardError.FailEveryCall("Write", ERROR_NO_DATA);
     }
 
     EXPECT_NO_THROW(launcher.Session.ShowError(L"Servicelauncher", NotInstalledText)) << name;
