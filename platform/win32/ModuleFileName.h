@@ -20,11 +20,4 @@ namespace servicelauncher {
   }
 }
 
-// The folder of the running program's exe, with its trailing backslash.
-[[nodiscard]] inline std::wstring ModuleFolder() {
-  std::wstring path = ModuleFileName();
-  path.erase(path.find_last_of(L"\\/") + 1);
-  return path;
-}
-
 }  // namespace servicelauncher

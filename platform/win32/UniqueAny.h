@@ -2,7 +2,8 @@
 // unique_any: the kind of handle, the call that closes it and the value an
 // empty owner holds are all part of the type, so no caller maps a failure
 // value by hand, and put() hands the owner straight to a call that returns
-// the handle through an out-parameter. Each kind is named once, below.
+// the handle through an out-parameter. Each kind the launcher uses is named
+// once, below.
 #pragma once
 
 #include <type_traits>
@@ -75,24 +76,18 @@ class UniqueAny {
 // The screen's device context, as GetDC(nullptr) gives it.
 inline void ReleaseScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
 
-// Most calls report failure with null; CreateFileW and FindFirstFileW with
-// INVALID_HANDLE_VALUE, which their owners hold when empty.
-using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
+// Most calls report failure with null; CreateFileW with INVALID_HANDLE_VALUE,
+// which its owner holds when empty.
 using UniqueHFile = UniqueAny<HANDLE, CloseHandle, InvalidHandleValue>;
-using UniqueFindHandle = UniqueAny<HANDLE, FindClose, InvalidHandleValue>;
-using UniqueScHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
-using UniqueHKey = UniqueAny<HKEY, RegCloseKey>;
-using UniqueHWinSta = UniqueAny<HWINSTA, CloseWindowStation>;
-using UniqueHDesk = UniqueAny<HDESK, CloseDesktop>;
-using UniqueHDc = UniqueAny<HDC, DeleteDC>;
 using UniqueScreenDc = UniqueAny<HDC, ReleaseScreenDc>;
-using UniqueHBitmap = UniqueAny<HBITMAP, DeleteObject>;
-using UniqueHBrush = UniqueAny<HBRUSH, DeleteObject>;
 // Memory that FormatMessageW allocates for its text.
 using UniqueLocalString = UniqueAny<wchar_t*, LocalFree>;
 // A security descriptor that ConvertStringSecurityDescriptorToSecurityDescriptorW
 // or GetSecurityInfo allocated.
 using UniqueSecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
-using UniqueEnvironmentStrings = UniqueAny<wchar_t*, FreeEnvironmentStringsW>;
+// Used only by the tests, which declare their other owners in
+// tests/support/TestHandles.h; here until the installer test includes that.
+using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
+using UniqueHKey = UniqueAny<HKEY, RegCloseKey>;
 
 }  // namespace servicelauncher

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "platform/win32/RaiseLastOSError.h"
-#include "platform/win32/UniqueAny.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

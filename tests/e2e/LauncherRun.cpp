@@ -16,6 +16,7 @@
 
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

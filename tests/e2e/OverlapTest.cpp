@@ -18,6 +18,7 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

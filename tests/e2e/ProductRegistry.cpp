@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win32/UniqueAny.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

@@ -5,9 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win32/ModuleFileName.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
+#include "tests/support/ModuleFolder.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

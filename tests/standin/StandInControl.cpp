@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/UniqueAny.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 

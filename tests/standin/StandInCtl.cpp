@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/ModuleFileName.h"
 #include "platform/win32/WinApi.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/ModuleFolder.h"
 
 namespace servicelauncher {
 
