@@ -23,16 +23,6 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
   return path;
 }
 
-// How much of path its parent keeps; see ParentDir.
-[[nodiscard]] std::size_t ParentLength(std::wstring_view path) {
-  const auto at = path.find_last_of(L"\\:");
-  if (at == std::wstring_view::npos) {
-    return 0;
-  }
-  const bool keepSeparator = path[at] == L':' || at == 0 || path[at - 1] == L':' || path[at - 1] == L'\\';
-  return keepSeparator ? at + 1 : at;
-}
-
 [[nodiscard]] constexpr bool IsSeparator(wchar_t c) noexcept { return c == L'\\' || c == L'/'; }
 
 // \\?\ hands the name to the object manager unparsed and lifts the length
@@ -60,7 +50,14 @@ constexpr std::size_t MaxFolderPath = MAX_PATH - 12;
 
 }  // namespace
 
-std::wstring ParentDir(std::wstring_view path) { return std::wstring(path.substr(0, ParentLength(path))); }
+std::wstring_view ParentDir(std::wstring_view path) {
+  const auto at = path.find_last_of(L"\\:");
+  if (at == std::wstring_view::npos) {
+    return path.substr(0, 0);
+  }
+  const bool keepSeparator = path[at] == L':' || at == 0 || path[at - 1] == L':' || path[at - 1] == L'\\';
+  return path.substr(0, keepSeparator ? at + 1 : at);
+}
 
 bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   const std::wstring_view dir = WithoutTrailingBackslash(Dir);
@@ -73,7 +70,7 @@ bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
   std::vector<std::size_t> missing;
   std::wstring_view level = dir;
   while (!FolderExists(fileSystem, level)) {
-    const std::wstring_view parent = level.substr(0, ParentLength(level));
+    const std::wstring_view parent = ParentDir(level);
     if (parent == level) {
       return false;
     }
