@@ -15,6 +15,7 @@
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
+#include "tests/support/ReadToEnd.h"
 
 namespace servicelauncher {
 
@@ -24,14 +25,7 @@ using Args = std::vector<std::wstring>;
 
 [[nodiscard]] std::string ReadTextFile(const std::wstring& path) {
   const UniqueHFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) {
-    return {};
-  }
-  std::string content(4096, '\0');
-  DWORD read = 0;
-  ReadFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &read, nullptr);
-  content.resize(read);
-  return content;
+  return ReadToEnd(file.get());
 }
 
 class UserDataFolderTest : public CleanMachineFixture {};
