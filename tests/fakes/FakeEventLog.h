@@ -8,10 +8,11 @@
 
 #include "platform/EventLog.h"
 #include "tests/fakes/InjectedFailures.h"
+#include "tests/fakes/OpenHandleCount.h"
 
 namespace servicelauncher {
 
-class FakeEventLog final : public IEventLog, public InjectedFailures {
+class FakeEventLog final : public IEventLog, public InjectedFailures, public OpenHandleCount {
  public:
   struct Event {
     std::wstring Source;
@@ -22,7 +23,7 @@ class FakeEventLog final : public IEventLog, public InjectedFailures {
   [[nodiscard]] EventSource RegisterSource(std::wstring_view sourceName) override {
     MaybeFail("RegisterSource");
     Sources_.emplace_back(sourceName);
-    ++OpenSources;
+    CountOpened();
     return {*this, Sources_.size()};
   }
   void ReportError(const EventSource& source, std::uint32_t eventId, std::wstring_view text) override {
@@ -32,10 +33,9 @@ class FakeEventLog final : public IEventLog, public InjectedFailures {
 
   // The error events, with the source each was reported through.
   std::vector<Event> Errors;
-  int OpenSources = 0;
 
  protected:
-  void Close(EventSource::Raw /*source*/) noexcept override { --OpenSources; }
+  void Close(EventSource::Raw /*source*/) noexcept override { CountClosed(); }
 
  private:
   std::vector<std::wstring> Sources_;

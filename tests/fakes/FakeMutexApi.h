@@ -13,10 +13,11 @@
 
 #include "platform/MutexApi.h"
 #include "tests/fakes/InjectedFailures.h"
+#include "tests/fakes/OpenHandleCount.h"
 
 namespace servicelauncher {
 
-class FakeMutexApi final : public IMutexApi, public InjectedFailures {
+class FakeMutexApi final : public IMutexApi, public InjectedFailures, public OpenHandleCount {
  public:
   struct Call {
     std::string Name;  // Create, Owner, Wait, Release, Close
@@ -28,7 +29,7 @@ class FakeMutexApi final : public IMutexApi, public InjectedFailures {
   [[nodiscard]] MutexHandle CreateAdministratorsMutex(std::wstring_view name) override {
     Calls.push_back({"Create", 0, std::wstring(name), 0});
     MaybeFail("Create");
-    ++Open_;
+    CountOpened();
     Names_[NextHandle_] = std::wstring(name);
     return {*this, NextHandle_++};
   }
@@ -71,19 +72,16 @@ class FakeMutexApi final : public IMutexApi, public InjectedFailures {
     }
     return names;
   }
-  // Handles opened and not yet closed.
-  [[nodiscard]] int OpenHandles() const noexcept { return Open_; }
 
  protected:
   void Close(MutexHandle::Raw mutex) noexcept override {
     Calls.push_back({"Close", mutex, {}, 0});
-    --Open_;
+    CountClosed();
   }
 
  private:
   MutexHandle::Raw NextHandle_ = 1;
   std::map<MutexHandle::Raw, std::wstring> Names_;
-  int Open_ = 0;
 };
 
 }  // namespace servicelauncher

@@ -11,11 +11,12 @@
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
 #include "tests/fakes/InjectedFailures.h"
+#include "tests/fakes/OpenHandleCount.h"
 #include "tests/support/TestWinConstants.h"
 
 namespace servicelauncher {
 
-class FakeRegistry final : public IRegistry, public InjectedFailures {
+class FakeRegistry final : public IRegistry, public InjectedFailures, public OpenHandleCount {
  public:
   struct StoredValue {
     std::uint32_t Type = REG_DWORD;
@@ -27,7 +28,7 @@ class FakeRegistry final : public IRegistry, public InjectedFailures {
     if (InjectedError("OpenKey") || !KeyExists || subKey != L"Software\\Norvane\\Glyphtag.NET") {
       return {};
     }
-    ++OpenKeys;
+    CountOpened();
     return {*this, 1};
   }
   [[nodiscard]] RegValue QueryValue(const RegKey& /*key*/, std::wstring_view valueName,
@@ -52,10 +53,9 @@ class FakeRegistry final : public IRegistry, public InjectedFailures {
   bool KeyExists = true;
   std::map<std::wstring, StoredValue> Values;
   std::vector<std::uint32_t> Opens;
-  int OpenKeys = 0;
 
  protected:
-  void Close(RegKey::Raw /*key*/) noexcept override { --OpenKeys; }
+  void Close(RegKey::Raw /*key*/) noexcept override { CountClosed(); }
 };
 
 }  // namespace servicelauncher

@@ -14,11 +14,12 @@
 #include "platform/WinConstants.h"
 #include "tests/fakes/FakeClock.h"
 #include "tests/fakes/InjectedFailures.h"
+#include "tests/fakes/OpenHandleCount.h"
 #include "tests/support/TestWinConstants.h"
 
 namespace servicelauncher {
 
-class FakeServiceApi final : public IServiceApi, public InjectedFailures {
+class FakeServiceApi final : public IServiceApi, public InjectedFailures, public OpenHandleCount {
  public:
   // How the simulated service reacts, in milliseconds on the fake clock.
   struct Behaviour {
@@ -103,13 +104,11 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures {
     }
     return named;
   }
-  // Handles opened and not yet closed.
-  [[nodiscard]] int OpenHandles() const noexcept { return Open_; }
 
  protected:
   void Close(ScHandle::Raw handle) noexcept override {
     Record("Close", handle);
-    --Open_;
+    CountClosed();
   }
 
  private:
@@ -121,7 +120,7 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures {
     return Calls.back();
   }
   ScHandle Opened() {
-    ++Open_;
+    CountOpened();
     return {*this, NextHandle_++};
   }
   // Schedules the service to be in state from `after` ms on.
@@ -138,7 +137,6 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures {
   Behaviour Service_;
   std::map<std::uint64_t, std::uint32_t> Pending_;
   ScHandle::Raw NextHandle_ = 1;
-  int Open_ = 0;
 };
 
 }  // namespace servicelauncher

@@ -29,7 +29,7 @@ TEST(ReadServicePortTest, ReadsADwordInThe64BitViewOrFallsBackTo8080) {
     }
     EXPECT_EQ(ReadServicePort(registry), expected) << name;
     EXPECT_EQ(registry.Opens.front(), ReadOnly64) << name;
-    EXPECT_EQ(registry.OpenKeys, 0) << name;
+    EXPECT_EQ(registry.OpenHandles(), 0) << name;
   }
 }
 
@@ -52,7 +52,7 @@ TEST(ReadServicePortTest, OpensWithNarrowerReadRightsWhenWiderOnesAreRefusedAndN
     }
     EXPECT_EQ(ReadServicePort(registry), expected) << name;
     EXPECT_EQ(registry.Opens, opens) << name;
-    EXPECT_EQ(registry.OpenKeys, 0) << name;
+    EXPECT_EQ(registry.OpenHandles(), 0) << name;
   }
 }
 
@@ -75,7 +75,7 @@ TEST(ReadServicePortTest, AValueThatIsNotAFourByteDwordRaisesTheMatchingRegistry
     } catch (const ERegistryException& error) {
       EXPECT_EQ(error.Message(), message) << name;
     }
-    EXPECT_EQ(registry.OpenKeys, 0) << name;
+    EXPECT_EQ(registry.OpenHandles(), 0) << name;
   }
 }
 

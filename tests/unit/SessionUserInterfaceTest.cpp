@@ -77,7 +77,7 @@ TEST(SessionUserInterfaceTest, OnAHiddenStationTheErrorTextGoesToTheEventLogAndR
     EXPECT_EQ(launcher.EventLog.Errors[0].Source, L"Glyphtag.NET ServiceLauncher") << redirected;
     EXPECT_EQ(launcher.EventLog.Errors[0].EventId, 1U) << redirected;
     EXPECT_EQ(launcher.EventLog.Errors[0].Text, NotInstalledText) << redirected;
-    EXPECT_EQ(launcher.EventLog.OpenSources, 0) << redirected;
+    EXPECT_EQ(launcher.EventLog.OpenHandles(), 0) << redirected;
     EXPECT_EQ(launcher.StandardError.Written, redirected ? NotInstalledBytes : "") << redirected;
   }
 }
@@ -109,7 +109,7 @@ TEST(SessionUserInterfaceTest, OneWayOutFailingLeavesTheOtherAndRaisesNothing) {
 
     EXPECT_NO_THROW(launcher.Session.ShowError(L"Servicelauncher", NotInstalledText)) << name;
     EXPECT_EQ(launcher.EventLog.Errors.size(), events) << name;
-    EXPECT_EQ(launcher.EventLog.OpenSources, 0) << name;
+    EXPECT_EQ(launcher.EventLog.OpenHandles(), 0) << name;
     EXPECT_EQ(launcher.StandardError.Written, written) << name;
   }
 }
@@ -127,9 +127,45 @@ TEST(SessionUserInterfaceTest, AStationWhoseFlagsCannotBeReadCountsAsVisible) {
   EXPECT_EQ(launcher.Station.Queries, 1);
 }
 
+// What decides whether anyone watches a run, and whether someone does.
+struct WatchCase {
+  const char* Name = nullptr;
+  bool Visible = true;
+  std::uint32_t Session = 1;
+  bool SessionQueryFails = false;
+  std::optional<std::uint32_t> ShowCommand;
+  bool Attended = false;
+};
+
+// A -r run whose second start fails, so that it has a prompt and an error to
+// show: watched, both dialogs show; unwatched, the prompt takes its default
+// and the error goes to the event log and standard error. Each question about
+// the station is asked once at most.
+void ExpectRunWatchedAsSaid(const WatchCase& watch) {
+  SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, watch.Visible, true);
+  launcher.Station.Session = watch.Session;
+  if (watch.SessionQueryFails) {
+    launcher.Station.FailEveryCall("SessionId", ERROR_ACCESS_DENIED);
+  }
+  launcher.Station.ShowCommand = watch.ShowCommand;
+  launcher.UserInterface.Answer = L"9000";
+  launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
+  launcher.Run({L"-r"});
+
+  const bool attended = watch.Attended;
+  EXPECT_EQ(launcher.UserInterface.Prompts.size(), attended ? 1U : 0U) << watch.Name;
+  EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {attended ? L"9000" : L"51481"}})) << watch.Name;
+  EXPECT_EQ(launcher.UserInterface.Errors.size(), attended ? 1U : 0U) << watch.Name;
+  EXPECT_EQ(launcher.EventLog.Errors.size(), attended ? 0U : 1U) << watch.Name;
+  EXPECT_EQ(launcher.StandardError.Written, attended ? "" : "System Error.  Code: 1060.\r\nInjected failure.\r\n")
+      << watch.Name;
+  EXPECT_LE(launcher.Station.SessionQueries, 1) << watch.Name;
+  EXPECT_EQ(launcher.Station.ShowCommandQueries, 1) << watch.Name;
+}
+
 // Session 0's station calls itself visible, yet nobody sees it: the run there
 // is unattended. Another session, or one that cannot be read, leaves the
-// station's flags to decide; both are asked once at most.
+// station's flags to decide.
 TEST(SessionUserInterfaceTest, SessionZeroIsUnattendedWhateverItsStationSays) {
   struct SessionCase {
     const char* Name = nullptr;
@@ -145,28 +181,17 @@ TEST(SessionUserInterfaceTest, SessionZeroIsUnattendedWhateverItsStationSays) {
            SessionCase{"session unreadable, visible station", true, 0, true, true},
            SessionCase{"session unreadable, hidden station", false, 0, true, false},
        }) {
-    SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, visible, true);
-    launcher.Station.Session = session;
-    if (sessionQueryFails) {
-      launcher.Station.FailEveryCall("SessionId", ERROR_ACCESS_DENIED);
-    }
-    launcher.UserInterface.Answer = L"9000";
-    launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
-    launcher.Run({L"-r"});
-
-    EXPECT_EQ(launcher.UserInterface.Prompts.size(), attended ? 1U : 0U) << name;
-    EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {attended ? L"9000" : L"51481"}})) << name;
-    EXPECT_EQ(launcher.UserInterface.Errors.size(), attended ? 1U : 0U) << name;
-    EXPECT_EQ(launcher.EventLog.Errors.size(), attended ? 0U : 1U) << name;
-    EXPECT_EQ(launcher.StandardError.Written.empty(), attended) << name;
-    EXPECT_LE(launcher.Station.SessionQueries, 1) << name;
+    ExpectRunWatchedAsSaid({.Name = name,
+                            .Visible = visible,
+                            .Session = session,
+                            .SessionQueryFails = sessionQueryFails,
+                            .Attended = attended});
   }
 }
 
 // A starter that asked for SW_HIDE watches no window: whatever the station
 // says, the run is unattended, its box never comes up hidden to wait for
-// ever. Any other show command, or none, leaves the station to decide; the
-// start-up is asked once at most.
+// ever. Any other show command, or none, leaves the station to decide.
 TEST(SessionUserInterfaceTest, AHiddenStartIsUnattendedWhateverTheStationSays) {
   struct ShowCase {
     const char* Name = nullptr;
@@ -178,23 +203,11 @@ TEST(SessionUserInterfaceTest, AHiddenStartIsUnattendedWhateverTheStationSays) {
            ShowCase{"SW_HIDE, visible station", SW_HIDE, true, false},
            ShowCase{"SW_HIDE, hidden station", SW_HIDE, false, false},
            ShowCase{"no show command, visible station", std::nullopt, true, true},
-           ShowCase{"SW_SHOWNORMAL, visible station", 1, true, true},
-           ShowCase{"SW_SHOWMINNOACTIVE, visible station", 7, true, true},
-           ShowCase{"SW_SHOWNORMAL, hidden station", 1, false, false},
+           ShowCase{"SW_SHOWNORMAL, visible station", SW_SHOWNORMAL, true, true},
+           ShowCase{"SW_SHOWMINNOACTIVE, visible station", SW_SHOWMINNOACTIVE, true, true},
+           ShowCase{"SW_SHOWNORMAL, hidden station", SW_SHOWNORMAL, false, false},
        }) {
-    SessionFixture launcher({.State = SERVICE_STOPPED, .ExitsAfter = 100}, visible, true);
-    launcher.Station.ShowCommand = showCommand;
-    launcher.UserInterface.Answer = L"9000";
-    launcher.Services.FailCall("Start", ERROR_SERVICE_DOES_NOT_EXIST, 1);
-    launcher.Run({L"-r"});
-
-    EXPECT_EQ(launcher.UserInterface.Prompts.size(), attended ? 1U : 0U) << name;
-    EXPECT_EQ(launcher.Starts(), (std::vector<Args>{{L"51481"}, {attended ? L"9000" : L"51481"}})) << name;
-    EXPECT_EQ(launcher.UserInterface.Errors.size(), attended ? 1U : 0U) << name;
-    EXPECT_EQ(launcher.EventLog.Errors.size(), attended ? 0U : 1U) << name;
-    EXPECT_EQ(launcher.StandardError.Written, attended ? "" : "System Error.  Code: 1060.\r\nInjected failure.\r\n")
-        << name;
-    EXPECT_EQ(launcher.Station.ShowCommandQueries, 1) << name;
+    ExpectRunWatchedAsSaid({.Name = name, .Visible = visible, .ShowCommand = showCommand, .Attended = attended});
   }
 }
 
