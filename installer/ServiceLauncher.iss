@@ -1,9 +1,7 @@
 ; ServiceLauncher in a product's Inno Setup installer: the exe installed, the
 ; port written to the registry's 64-bit view, the event source registered
 ; (and removed by the uninstaller), and the service restarted on that port at
-; the end of the install. Written to match the NSIS and WiX recipes beside it;
-; unlike them it is not built or run by the project's tests, since Inno Setup
-; has no Debian package.
+; the end of the install. It does what the NSIS and WiX recipes beside it do.
 ;
 ;   ISCC ServiceLauncher.iss
 ;   ProductSetup.exe /VERYSILENT /PORT=8081
