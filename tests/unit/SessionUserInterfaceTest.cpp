@@ -191,7 +191,9 @@ TEST(SessionUserInterfaceTest, SessionZeroIsUnattendedWhateverItsStationSays) {
 
 // A starter that asked for SW_HIDE watches no window: whatever the station
 // says, the run is unattended, its box never comes up hidden to wait for
-// ever. Any other show command, or none, leaves the station to decide.
+// ever. Any other show command, or none, leaves the station to decide: a
+// person who starts it minimised, or lets it show as it would by default,
+// still gets its dialogs.
 TEST(SessionUserInterfaceTest, AHiddenStartIsUnattendedWhateverTheStationSays) {
   struct ShowCase {
     const char* Name = nullptr;
@@ -204,7 +206,9 @@ TEST(SessionUserInterfaceTest, AHiddenStartIsUnattendedWhateverTheStationSays) {
            ShowCase{"SW_HIDE, hidden station", SW_HIDE, false, false},
            ShowCase{"no show command, visible station", std::nullopt, true, true},
            ShowCase{"SW_SHOWNORMAL, visible station", SW_SHOWNORMAL, true, true},
+           ShowCase{"SW_MINIMIZE, visible station", SW_MINIMIZE, true, true},
            ShowCase{"SW_SHOWMINNOACTIVE, visible station", SW_SHOWMINNOACTIVE, true, true},
+           ShowCase{"SW_SHOWDEFAULT, visible station", SW_SHOWDEFAULT, true, true},
            ShowCase{"SW_SHOWNORMAL, hidden station", SW_SHOWNORMAL, false, false},
        }) {
     ExpectRunWatchedAsSaid({.Name = name, .Visible = visible, .ShowCommand = showCommand, .Attended = attended});
