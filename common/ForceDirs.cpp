@@ -60,8 +60,13 @@ std::wstring_view ParentDir(std::wstring_view path) {
 }
 
 bool ForceDirs(IFileSystem& fileSystem, std::wstring_view Dir) {
+  // Told before the trailing backslash goes: a prefix alone (\\?\) would be
+  // left three characters long, too short to be told, and walked.
+  if (IsRawOrDevicePath(Dir)) {
+    return false;
+  }
   const std::wstring_view dir = WithoutTrailingBackslash(Dir);
-  if (dir.size() > MaxFolderPath || IsRawOrDevicePath(dir)) {
+  if (dir.size() > MaxFolderPath) {
     return false;
   }
   // Every level is a prefix of dir, so the walk remembers lengths, not

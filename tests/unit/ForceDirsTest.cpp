@@ -88,8 +88,10 @@ TEST(ForceDirsTest, ALevelThatIsThereAfterItsCreationFailedCountsAsMade) {
 // Names the walk leaves alone, creating nothing and reporting nothing: a
 // \\?\ name, which would lift the length limit and have the walk create as
 // many levels as it has, a device, either written with forward slashes, the
-// object manager's \??\, and a folder longer than the 248
-// characters CreateDirectoryW allows; 248 itself is still walked.
+// object manager's \??\, each prefix alone too, and a folder longer than the
+// 248 characters CreateDirectoryW allows; 248 itself is still walked. The
+// current drive's root is there, as it always is, so that a prefix taken for
+// a folder would be created beneath it.
 TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
   const std::wstring longest = L"C:\\" + std::wstring(245, L'x');
   struct AloneCase {
@@ -105,6 +107,10 @@ TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
            AloneCase{L"//./C:\\a"},
            AloneCase{L"\\/.\\C:\\a"},
            AloneCase{L"/\\?/C:\\a"},
+           AloneCase{L"\\\\?\\"},
+           AloneCase{L"\\\\.\\"},
+           AloneCase{L"\\??\\"},
+           AloneCase{L"//?/"},
            AloneCase{longest + L"\\y"},
            AloneCase{L"C:\\" + std::wstring(32763, L'x') + L"\\y"},
            AloneCase{L"C:\\" + std::wstring(16000, L'\\') + L"y"},
@@ -112,10 +118,33 @@ TEST(ForceDirsTest, RawDeviceAndOverlongPathsAreLeftAlone) {
            AloneCase{longest + L"\\", true},
        }) {
     FakeFileSystem files;
-    files.Folders = {L"C:",     L"\\\\?\\C:", L"\\\\?\\C:\\a", L"\\\\.\\C:", L"\\??\\C:",
-                     L"//?/C:", L"//./C:",    L"\\/.\\C:",     L"/\\?/C:"};
+    files.Folders = {L"\\",       L"C:",     L"\\\\?\\C:", L"\\\\?\\C:\\a", L"\\\\.\\C:",
+                     L"\\??\\C:", L"//?/C:", L"//./C:",    L"\\/.\\C:",     L"/\\?/C:"};
     EXPECT_EQ(ForceDirs(files, dir), made) << dir.size();
     EXPECT_EQ(files.Created.size(), made ? 1U : 0U) << dir.size();
+  }
+}
+
+// A name shorter than the four characters of a raw prefix is walked like any
+// other, and only its own characters are read: each below is cut from a raw
+// prefix, so a look past its end would find the separator that completes it.
+TEST(ForceDirsTest, ANameShorterThanARawPrefixIsWalked) {
+  struct ShortCase {
+    std::wstring_view Dir;
+    bool Made = false;
+    std::vector<std::wstring> Created;
+  };
+  for (const auto& [dir, made, created] : {
+           ShortCase{std::wstring_view(L"\\\\?\\").substr(0, 3), true, {L"\\\\?"}},
+           ShortCase{std::wstring_view(L"\\\\.\\").substr(0, 3), true, {L"\\\\."}},
+           ShortCase{std::wstring_view(L"\\??\\").substr(0, 3), true, {L"\\??"}},
+           ShortCase{std::wstring_view(L"C:\\").substr(0, 2), true, {}},
+           ShortCase{std::wstring_view(L""), false, {}},
+       }) {
+    FakeFileSystem files;
+    files.Folders = {L"\\", L"C:"};
+    EXPECT_EQ(ForceDirs(files, dir), made) << dir.size();
+    EXPECT_EQ(files.Created, created) << dir.size();
   }
 }
 
