@@ -1,9 +1,10 @@
 // The installer recipes as shipped in installer/, built by makensis or wixl,
 // each installed silently with the stand-in in the product service's place,
 // then removed again: the exe lands in Program Files, the port in the
-// registry's 64-bit view, the event source names the installed exe, and the
-// install's "-a" restarts the service on that port; the uninstall leaves none
-// of it behind.
+// registry's 64-bit view, the event source names the installed exe, an entry
+// goes to Programs and Features, and the install's "-a" restarts the service
+// on that port. The uninstall restarts nothing and removes all of that, but
+// leaves the product's key and folder while they hold the product's own.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +30,15 @@ constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
 constexpr wchar_t ProductKey[] = L"Software\\Norvane\\Glyphtag.NET";
 constexpr wchar_t EventSourceKey[] =
     L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Glyphtag.NET ServiceLauncher";
+constexpr wchar_t UninstallKeys[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr wchar_t NsisUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glyphtag.NET ServiceLauncher";
+// The name each recipe gives its entry in Programs and Features.
+constexpr wchar_t ProductName[] = L"Glyphtag.NET ServiceLauncher";
+// What the product keeps beside the recipe's own: a setting in its key and a
+// file in its folder, which the uninstall must leave.
+constexpr wchar_t ProductSettingName[] = L"ProductSetting";
+constexpr wchar_t ProductFileName[] = L"Glyphtag.dat";
 // Neither the fallback 8080 nor 51481: a restart on it came from the value
 // the installer wrote, read from the view it was written to.
 constexpr DWORD InstallerPort = 8642;
@@ -71,20 +79,50 @@ Options Given;
   return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(value, length);
 }
 
-// Runs a command line and waits for it; its exit code, or nothing when it
-// did not end in time (it is then ended).
-[[nodiscard]] std::optional<DWORD> RunAndWait(std::wstring commandLine, DWORD timeoutMs) {
+// Runs a command line and waits until it and every process it started have
+// ended: an NSIS uninstaller hands over to a copy of itself and returns at
+// once, and what an installer starts must be done before the test looks. The
+// command's exit code, or nothing when they did not all end in time (they
+// are then ended).
+[[nodiscard]] std::optional<DWORD> RunToTheEnd(std::wstring commandLine, DWORD timeoutMs) {
+  const UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (!job) {
+    RaiseLastOSError();
+  }
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+    RaiseLastOSError();
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                      &startup, &info)) {
     RaiseLastOSError();
   }
   const UniqueHandle process(info.hProcess);
   const UniqueHandle thread(info.hThread);
-  if (WaitForSingleObject(process.get(), timeoutMs) != WAIT_OBJECT_0) {
+  if (!AssignProcessToJobObject(job.get(), process.get())) {
+    const DWORD error = GetLastError();
     TerminateProcess(process.get(), 0xDEAD);
-    return std::nullopt;
+    RaiseOSError(error);
+  }
+  ResumeThread(thread.get());
+  for (DWORD waited = 0;; waited += 50) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting, sizeof(accounting),
+                                   nullptr)) {
+      RaiseLastOSError();
+    }
+    if (accounting.ActiveProcesses == 0) {
+      break;
+    }
+    if (waited >= timeoutMs) {
+      TerminateJobObject(job.get(), 0xDEAD);
+      return std::nullopt;
+    }
+    Sleep(50);
   }
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
@@ -172,6 +210,51 @@ struct RegistryValue {
   return RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE | view, opened.put()) == ERROR_SUCCESS;
 }
 
+// The entries of Programs and Features, in either registry view, that name
+// the recipe's product: NSIS's under its own name, the MSI's under its
+// product code.
+[[nodiscard]] std::vector<std::wstring> UninstallEntries() {
+  std::vector<std::wstring> entries;
+  for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
+    UniqueHKey keys;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, UninstallKeys, 0, KEY_ENUMERATE_SUB_KEYS | view, keys.put()) !=
+        ERROR_SUCCESS) {
+      continue;
+    }
+    wchar_t name[256];
+    DWORD length = 256;
+    for (DWORD index = 0;
+         RegEnumKeyExW(keys.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = 256) {
+      const std::wstring key = std::wstring(UninstallKeys) + L'\\' + std::wstring(name, length);
+      const auto displayName = ReadValue(key.c_str(), L"DisplayName", view);
+      if (displayName && displayName->Text() == ProductName) {
+        entries.push_back(key + (view == KEY_WOW64_64KEY ? L" (64-bit view)" : L" (32-bit view)"));
+      }
+    }
+  }
+  return entries;
+}
+
+// Whether an msiexec log shows the restart action run, rather than skipped
+// for its condition. Windows may write the log in UTF-16.
+[[nodiscard]] bool LogShowsRestartAction(const std::wstring& log) {
+  std::string text = FileBytes(log);
+  std::erase(text, '\0');
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    std::string_view line = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(line.size() + 1, rest.size()));
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    if (line.starts_with("Action start ") && line.ends_with(": RestartGlyphtagService.")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What an installation that failed half way may leave; nothing when it is not there.
 void DeleteKeys() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
@@ -192,6 +275,7 @@ class InstallerTest : public testing::Test {
     }
     RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
     DeleteKeys();
+    DeleteFiles();
     // The stand-in runs, as the product's service would when its installer
     // runs again, so that "-a" has something to stop and start.
     InstallStandIn(ProductServiceName, JoinCommandLine(std::vector<std::wstring>{StandInExe(), L"--log", LogPath()}));
@@ -204,10 +288,11 @@ class InstallerTest : public testing::Test {
       return;
     }
     if (HasFailure() && FileExists(InstalledExe())) {
-      (void)RunAndWait(UninstallCommand(), InstallTimeoutMs);
+      (void)RunToTheEnd(UninstallCommand(), InstallTimeoutMs);
     }
     RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
     DeleteKeys();
+    DeleteFiles();
     if (HasFailure()) {
       Scratch_.Keep();
       std::fwprintf(stderr, L"Kept for inspection: %ls\n", Scratch_.Path().c_str());
@@ -216,31 +301,102 @@ class InstallerTest : public testing::Test {
 
   [[nodiscard]] static bool IsMsi() { return EndsWith(Given.Installer, L".msi"); }
 
-  [[nodiscard]] static std::wstring InstallCommand() {
+  // msiexec's own account of each action it ran or skipped.
+  [[nodiscard]] std::wstring InstallLog() const { return Scratch_ / L"install.log"; }
+  [[nodiscard]] std::wstring UninstallLog() const { return Scratch_ / L"uninstall.log"; }
+
+  [[nodiscard]] std::wstring InstallCommand() const {
     const std::wstring port = std::to_wstring(InstallerPort);
     if (IsMsi()) {
-      return L"msiexec /i " + QuoteArgument(Given.Installer) + L" /qn SERVICEPORT=" + port;
+      return L"msiexec /i " + QuoteArgument(Given.Installer) + L" /qn /l*v " + QuoteArgument(InstallLog()) +
+             L" SERVICEPORT=" + port;
     }
     return QuoteArgument(Given.Installer) + L" /S /PORT=" + port;
   }
 
   // What Programs and Features runs to remove it quietly.
-  [[nodiscard]] static std::wstring UninstallCommand() {
+  [[nodiscard]] std::wstring UninstallCommand() const {
     if (IsMsi()) {
-      return L"msiexec /x " + QuoteArgument(Given.Installer) + L" /qn";
+      return L"msiexec /x " + QuoteArgument(Given.Installer) + L" /qn /l*v " + QuoteArgument(UninstallLog());
     }
     const auto quiet = ReadValue(NsisUninstallKey, L"QuietUninstallString", KEY_WOW64_64KEY);
     return quiet ? quiet->Text() : QuoteArgument(InstallFolder() + L"\\Uninstall.exe") + L" /S";
   }
 
   // Where the recipes install the exe: the 32-bit Program Files for the x86
-  // exe, the 64-bit one for the x64 exe.
-  [[nodiscard]] static std::wstring InstallFolder() {
+  // exe, the 64-bit one for the x64 exe, each under the maker's folder.
+  [[nodiscard]] static std::wstring MakerFolder() {
     const std::wstring programFiles =
         EnvironmentValue(Given.ExeArch == L"x64" ? L"ProgramW6432" : L"ProgramFiles(x86)");
-    return programFiles + L"\\Norvane\\Glyphtag.NET";
+    return programFiles + L"\\Norvane";
   }
+  [[nodiscard]] static std::wstring InstallFolder() { return MakerFolder() + L"\\Glyphtag.NET"; }
   [[nodiscard]] static std::wstring InstalledExe() { return InstallFolder() + L"\\ServiceLauncher.exe"; }
+  [[nodiscard]] static std::wstring NsisUninstaller() { return InstallFolder() + L"\\Uninstall.exe"; }
+  [[nodiscard]] static std::wstring ProductFile() { return InstallFolder() + L'\\' + ProductFileName; }
+  // The per-user folder every run of the launcher makes, here for this
+  // test's account.
+  [[nodiscard]] static std::wstring UserDataFolder() {
+    return EnvironmentValue(L"APPDATA") + L"\\Norvane\\Glyphtag.NET";
+  }
+
+  // What a run that failed half way may leave in Program Files; folders only
+  // when empty, as the recipes leave them.
+  static void DeleteFiles() {
+    for (const std::wstring& file : {InstalledExe(), NsisUninstaller(), ProductFile()}) {
+      DeleteFileW(file.c_str());
+    }
+    RemoveDirectoryW(InstallFolder().c_str());
+    RemoveDirectoryW(MakerFolder().c_str());
+    RemoveDirectoryW(UserDataFolder().c_str());
+    RemoveDirectoryW((EnvironmentValue(L"APPDATA") + L"\\Norvane").c_str());
+  }
+
+  // The product's own setting in its key and file in its folder, there
+  // before its installer adds the launcher.
+  static void WriteWhatTheProductKeeps() {
+    UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                              key.put(), nullptr),
+              ERROR_SUCCESS);
+    const std::wstring setting = L"the product's own";
+    ASSERT_EQ(RegSetValueExW(key.get(), ProductSettingName, 0, REG_SZ, reinterpret_cast<const BYTE*>(setting.c_str()),
+                             static_cast<DWORD>((setting.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(CreateDirectoryW(MakerFolder().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(InstallFolder().c_str(), nullptr));
+    WriteTextFile(ProductFile(), "the product's own");
+  }
+
+  void Install() {
+    const std::optional<DWORD> installed = RunToTheEnd(InstallCommand(), InstallTimeoutMs);
+    ASSERT_TRUE(installed.has_value()) << "the install did not end: " << Utf8Of(InstallCommand());
+    ASSERT_EQ(*installed, 0U) << Utf8Of(InstallCommand());
+    // The install's "-a" has stopped and started the service: once it runs
+    // again, it has logged all it will.
+    ASSERT_TRUE(WaitForStandInState(ProductServiceName, SERVICE_RUNNING, ServiceTimeoutMs));
+  }
+
+  // Uninstalls, and checks that this ran no "-a": the service got no
+  // control, was not started again, and still runs.
+  void UninstallRestartingNothing() {
+    const std::vector<StandInEvent> before = ReadStandInLog(LogPath());
+    const std::optional<DWORD> removed = RunToTheEnd(UninstallCommand(), InstallTimeoutMs);
+    ASSERT_TRUE(removed.has_value()) << "the uninstall did not end: " << Utf8Of(UninstallCommand());
+    EXPECT_EQ(*removed, 0U) << Utf8Of(UninstallCommand());
+    const std::vector<StandInEvent> after = ReadStandInLog(LogPath());
+    for (std::size_t i = before.size(); i < after.size(); ++i) {
+      ADD_FAILURE() << "the uninstall reached the service: " << after[i].Kind << ' '
+                    << (after[i].Fields.empty() ? std::string() : Utf8Of(after[i].Fields.back()));
+    }
+    EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
+    // msiexec skipped the restart action for its condition. Without the
+    // condition the action would run, and start nothing only because the exe
+    // is gone by then: an accident of where it is sequenced.
+    if (IsMsi()) {
+      EXPECT_FALSE(LogShowsRestartAction(UninstallLog())) << "the uninstall ran the restart action";
+    }
+  }
 
   [[nodiscard]] std::wstring LogPath() const { return Scratch_ / L"service.log"; }
 
@@ -281,10 +437,7 @@ class InstallerTest : public testing::Test {
 
 TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   const std::size_t startsBefore = StartsSoFar();
-
-  const std::optional<DWORD> installed = RunAndWait(InstallCommand(), InstallTimeoutMs);
-  ASSERT_TRUE(installed.has_value()) << "the install did not end: " << Utf8Of(InstallCommand());
-  ASSERT_EQ(*installed, 0U) << Utf8Of(InstallCommand());
+  ASSERT_NO_FATAL_FAILURE(Install());
 
   // The exe, byte for byte the one built.
   ASSERT_TRUE(FileExists(InstalledExe())) << Utf8Of(InstalledExe());
@@ -305,22 +458,51 @@ TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   const auto types = ReadValue(EventSourceKey, L"TypesSupported", KEY_WOW64_64KEY);
   ASSERT_TRUE(types.has_value());
   EXPECT_EQ(types->Dword(), 7U);
+  EXPECT_FALSE(UninstallEntries().empty()) << "no entry in Programs and Features";
   // The install's "-a": the running service stopped and started on the port.
   EXPECT_EQ(LastStart(startsBefore), std::optional(std::vector<std::wstring>{std::to_wstring(InstallerPort)}));
-  EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
-
-  const std::optional<DWORD> removed = RunAndWait(UninstallCommand(), InstallTimeoutMs);
-  ASSERT_TRUE(removed.has_value()) << "the uninstall did not end: " << Utf8Of(UninstallCommand());
-  EXPECT_EQ(*removed, 0U) << Utf8Of(UninstallCommand());
-  // NSIS's uninstaller runs on from a copy in the temporary folder, so that it
-  // can delete itself: its files go a moment after the command returns.
-  for (DWORD waited = 0; waited < ServiceTimeoutMs && FolderExists(InstallFolder()); waited += 100) {
-    Sleep(100);
+  if (IsMsi()) {
+    EXPECT_TRUE(LogShowsRestartAction(InstallLog())) << "msiexec's log does not show the action it ran";
   }
+  // NSIS runs the launcher as the installing user, whose per-user folder it
+  // made; the MSI runs it as LocalSystem, whose folder that is on Windows.
+  const bool userDataMade = FolderExists(UserDataFolder());
+  EXPECT_TRUE(userDataMade || IsMsi()) << Utf8Of(UserDataFolder());
+
+  ASSERT_NO_FATAL_FAILURE(UninstallRestartingNothing());
+  // Everything the install wrote is gone, and the folders and the key it
+  // made, now empty, with it.
   EXPECT_FALSE(FileExists(InstalledExe()));
+  EXPECT_FALSE(FileExists(NsisUninstaller()));
   EXPECT_FALSE(FolderExists(InstallFolder()));
+  EXPECT_FALSE(FolderExists(MakerFolder()));
   EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
+  EXPECT_FALSE(KeyExists(ProductKey, KEY_WOW64_64KEY)) << "the product's key, now empty, is still there";
+  EXPECT_FALSE(KeyExists(ProductKey, KEY_WOW64_32KEY)) << "the product's key is in WOW6432Node";
+  for (const std::wstring& entry : UninstallEntries()) {
+    ADD_FAILURE() << "still in Programs and Features: " << Utf8Of(entry);
+  }
+  // The product's per-user data stays.
+  EXPECT_EQ(FolderExists(UserDataFolder()), userDataMade) << Utf8Of(UserDataFolder());
+}
+
+TEST_F(InstallerTest, UninstallLeavesWhatTheProductKeepsBesideTheLauncher) {
+  ASSERT_NO_FATAL_FAILURE(WriteWhatTheProductKeeps());
+  ASSERT_NO_FATAL_FAILURE(Install());
+  ASSERT_TRUE(FileExists(InstalledExe())) << Utf8Of(InstalledExe());
+  ASSERT_TRUE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY).has_value());
+
+  ASSERT_NO_FATAL_FAILURE(UninstallRestartingNothing());
+  // The recipe's own is gone; the product's setting, file and the key and
+  // folder holding them are not.
+  EXPECT_FALSE(FileExists(InstalledExe()));
+  EXPECT_FALSE(FileExists(NsisUninstaller()));
   EXPECT_FALSE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY).has_value()) << "ServicePort is still there";
+  EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
+  EXPECT_TRUE(UninstallEntries().empty()) << "still in Programs and Features";
+  const auto setting = ReadValue(ProductKey, ProductSettingName, KEY_WOW64_64KEY);
+  EXPECT_TRUE(setting.has_value() && setting->Text() == L"the product's own") << "the product's setting is gone";
+  EXPECT_EQ(FileBytes(ProductFile()), "the product's own") << "the product's file is gone";
 }
 
 }  // namespace
