@@ -63,27 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
             "Largest", [] { WriteProductDword(RegistryView::Native, L"ServicePort", 0x7FFFFFFF); }, {L"2147483647"}}),
     [](const testing::TestParamInfo<PortCase>& test) { return test.param.Name; });
 
-TEST_F(ConfiguredPortTest, RunningServiceIsStoppedOnceThenStartedAfterItStopped) {
+// A running service and how long it takes to stop once asked.
+struct StopCase {
+  const char* Name;
+  std::vector<std::wstring> Behaviour;  // the stand-in's options
+  std::uint64_t StopMs;                 // from the stop control to its stopped state
+  std::uint64_t StartWithinMs;          // from the stop control to the start
+};
+
+void PrintTo(const StopCase& test, std::ostream* out) { *out << test.Name; }
+
+class StopCases : public ConfiguredPortTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopCases, RunningServiceIsStoppedOnceThenStartedAfterItStopped) {
   WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
-  InstallService();
-  RunService();
-
-  const LauncherRun run = Run({.Args = {L"-a"}});
-
-  ASSERT_TRUE(FinishedWithoutDialog(run));
-  EXPECT_EQ(Controls(), std::vector<std::uint32_t>{SERVICE_CONTROL_STOP});
-  EXPECT_EQ(Starts(), std::vector<Args>{{L"8081"}});
-  const auto stop = FirstEvent("control");
-  const auto start = FirstEvent("start");
-  ASSERT_TRUE(stop && start);
-  // At least one 200 ms poll lies between them.
-  EXPECT_GE(start->Tick + TickSlackMs, stop->Tick + 200);
-  EXPECT_LT(start->Tick, stop->Tick + 10000);
-}
-
-TEST_F(ConfiguredPortTest, ServiceThatTakesTimeToStopIsAwaitedBeforeTheStart) {
-  WriteProductDword(RegistryView::Native, L"ServicePort", 8081);
-  InstallService({L"--stop-ms", L"1500"});
+  InstallService(GetParam().Behaviour);
   RunService();
 
   const LauncherRun run = Run({.Args = {L"-a"}});
@@ -95,11 +89,18 @@ TEST_F(ConfiguredPortTest, ServiceThatTakesTimeToStopIsAwaitedBeforeTheStart) {
   const auto stopped = FirstEvent("state", L"1");
   const auto start = FirstEvent("start");
   ASSERT_TRUE(stop && stopped && start);
-  EXPECT_GE(stopped->Tick + TickSlackMs, stop->Tick + 1500);
+  EXPECT_GE(stopped->Tick + TickSlackMs, stop->Tick + GetParam().StopMs);
   EXPECT_GE(start->Tick, stopped->Tick);
-  // Well inside the 21 polls: it stopped waiting once the service stopped.
-  EXPECT_LT(start->Tick, stop->Tick + 4000);
+  // At least one 200 ms poll lies between the stop control and the start.
+  EXPECT_GE(start->Tick + TickSlackMs, stop->Tick + 200);
+  EXPECT_LT(start->Tick, stop->Tick + GetParam().StartWithinMs);
 }
+
+INSTANTIATE_TEST_SUITE_P(Registry, StopCases,
+                         testing::Values(StopCase{"StopsAtOnce", {}, 0, 10000},
+                                         // Well inside the 21 polls: the wait ends once the service has stopped.
+                                         StopCase{"TakesTimeToStop", {L"--stop-ms", L"1500"}, 1500, 4000}),
+                         [](const testing::TestParamInfo<StopCase>& test) { return test.param.Name; });
 
 struct BadValueCase {
   const char* Name;
