@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both exes in Release from scratch and writes what an installer author
 # ships: dist/ServiceLauncher-<version>/ with x86/ and x64/ServiceLauncher.exe,
-# INSTALLING.txt, SHA256SUMS, and the same folder as a zip beside it. The
+# INSTALLING.txt, the installer recipes it quotes (ServiceLauncher.nsi, .wxs,
+# .iss), SHA256SUMS, and the same folder as a zip beside it. The
 # version is the one in CMakeLists.txt's project(). Both exes and the zip are
 # the same bytes for the same commit, whoever builds it, wherever, whenever.
 #
@@ -127,12 +128,18 @@ assemble() {
   mkdir -p "$folder/x86" "$folder/x64"
   cp "build/release-x86/ServiceLauncher.exe" "$folder/x86/"
   cp "build/release-x64/ServiceLauncher.exe" "$folder/x64/"
-  # CR LF: the notes are read on Windows.
+  # CR LF: the notes and the recipes beside them are read on Windows.
   sed "s/@VERSION@/$version/; s/\$/\r/" docs/installer-notes.txt >"$folder/INSTALLING.txt"
+  local recipe
+  for recipe in installer/*; do
+    sed 's/$/\r/' "$recipe" >"$folder/$(basename "$recipe")"
+  done
 }
 
+# Every file of the folder but the sums themselves, in a fixed order.
 sum_shipped() {
-  (cd "$folder" && sha256sum INSTALLING.txt x64/ServiceLauncher.exe x86/ServiceLauncher.exe >SHA256SUMS)
+  (cd "$folder" && find . -type f ! -name 'SHA256SUMS*' | sed 's|^\./||' | LC_ALL=C sort |
+    xargs sha256sum >SHA256SUMS)
 }
 
 # The same bytes on every run: files in a fixed order, all stamped with the
