@@ -2,7 +2,7 @@
 # Restart speed and footprint of ServiceLauncher.exe -a against the batch file
 # a user would write instead (net stop, then sc start with the port, then a
 # poll until running) and against the floor (a do-nothing exe), all started
-# the same way in the Wine prefix the tests share, against the stand-in
+# the same way in a Wine prefix of its own, against the stand-in
 # service set to stop at once. Prints medians of RUNS runs (default 7), the
 # ratios and the targets.
 # Only natively executed code is timed: where the x86 exe runs emulated, it is
@@ -11,8 +11,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 
-source scripts/lib.sh
-set_up
+source scripts/output.sh
+source scripts/require.sh
+source scripts/wine.sh
+source scripts/standin.sh
+require cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
+  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wineserver:wine || exit 1
 choose_windows_arch
 
 service=$standin_service

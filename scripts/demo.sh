@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds ServiceLauncher.exe (x86, the product, wherever Wine's 32-bit loader
 # runs, natively or emulated; else x64), installs a stand-in
-# "GlyphtagApplyIconService" in the Wine prefix the tests share, with a
-# configured port of 8081, runs the launcher with -a and then -r, tells what
-# the service went through, and removes the stand-in and its port again.
+# "GlyphtagApplyIconService" in a Wine prefix of its own, with a configured
+# port of 8081, runs the launcher with -a and then -r, tells what the service
+# went through, and removes the stand-in and its port again. Sets the machine
+# up first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
-set_up
+bash scripts/setup.sh
+source scripts/output.sh
+source scripts/wine.sh
+source scripts/standin.sh
 
 open_wine_work demo ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD

@@ -26,7 +26,8 @@ sign_password=${SERVICELAUNCHER_SIGN_PASSWORD-} sign_password_given=${SERVICELAU
 unset SERVICELAUNCHER_SIGN_PASSWORD
 [ -z "$tracing" ] || set -x
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/output.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/require.sh"
 
 # The release from the checkout in the current folder.
 release() (
@@ -160,6 +161,8 @@ check_sums() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   cd "$(dirname "$0")/.."
-  set_up
+  require cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
+    x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix zip:zip
+  [ -z "${SERVICELAUNCHER_SIGN_PFX:-}" ] || require osslsigncode:osslsigncode
   release
 fi

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program under Xvfb: the port
 # prompt and the error box, at 96 DPI and at 144 DPI (150 %), into docs/.
+# Installs nothing: a missing tool stops it, naming its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-source scripts/lib.sh
-set_up
+source scripts/output.sh
+source scripts/require.sh
+source scripts/wine.sh
+source scripts/standin.sh
+require cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
+  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wineserver:wine xvfb-run:xvfb import:imagemagick
 
 open_wine_work screenshots ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
@@ -14,8 +18,8 @@ mkdir -p docs
 # The close button's glyph comes from Marlett, and the dialogs' text from
 # Tahoma. Debian's fonts-wine puts them in /usr/share/wine/fonts, where this
 # Wine does not look for them (measured: it loads only the prefix's Fonts
-# folder and fontconfig's), so the shared prefix gets copies for as long as
-# the pictures take, and its DPI is set back.
+# folder and fontconfig's), so the prefix gets copies for as long as the
+# pictures take, and its DPI is set back.
 fonts=$WINEPREFIX/drive_c/windows/Fonts
 added_fonts=()
 for font in /usr/share/wine/fonts/*.ttf; do

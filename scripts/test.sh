@@ -1,26 +1,55 @@
 #!/usr/bin/env bash
-# Builds every tree and runs every test, one stage a tree or check: the unit
-# tests natively, the fuzz targets, each Windows tree (GCC and clang, x64 and
-# x86) built and its suites (unit, image, end to end) run under Wine on a
-# virtual display, x86 natively or under the emulator set-up registered where
-# the kernel cannot run 32-bit code; the exes' images checked natively, the
-# static checks and sanitizers, and last the release, built twice in two
-# folders to the same bytes, and signed. Every stage runs even after one
-# fails; the summary lists them all. The output is the tools' own: cmake,
-# ninja's status line, ctest showing each GoogleTest case as it ends and the
-# whole output of what fails.
+# Sets the machine up, builds every tree and runs every test, one stage a tree
+# or check: the unit tests natively, each Windows tree (GCC and clang, x64 and
+# x86) built and its suites (unit, image, end to end, installers) run under
+# Wine on a virtual display, x86 natively or under the emulator set-up
+# registered where the kernel cannot run 32-bit code; the exes' images checked
+# natively, the fuzz targets, the static checks and sanitizers, and last the
+# release, built twice in two folders to the same bytes, and signed.
 #
-#   SERVICELAUNCHER_X64_ONLY=1  take the x64-only path even where x86 runs
+# The Wine suites spend most of their time waiting on the service, so each
+# tree's run in a prefix of its own in the background while the next tree
+# builds and the checks run; their output is shown whole as each ends. Every
+# stage runs even after one fails; the summary lists them all, with the loader
+# assertions excused at exit (cmake/RunWineTest.cmake), if any.
+#
+#   bash scripts/test.sh          everything
+#   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
+#   SERVICELAUNCHER_X64_ONLY=1    take the x64-only path even where x86 runs
 set -uo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib.sh
 start=$SECONDS
-set_up || exit 1
+bash scripts/setup.sh || exit 1
+source scripts/output.sh
+source scripts/wine.sh
+source scripts/checks.sh
 
-workflow() { heartbeat cmake --workflow --preset "$1"; }
+mode=${1:-all}
+case $mode in all | quick) ;; *) echo "usage: bash scripts/test.sh [quick]" >&2; exit 2 ;; esac
+
+mkdir -p build
+rm -rf "$stage_logs"
+export SERVICELAUNCHER_EXCUSED_LOG=$PWD/build/excused-exits.log
+rm -f "$SERVICELAUNCHER_EXCUSED_LOG"
+
+build_tree() { heartbeat cmake --preset "$1" && heartbeat cmake --build --preset "$1"; }
 # The Wine suites show windows, so they run on a virtual display.
-wine_workflow() { heartbeat xvfb-run -a -s "-screen 0 1280x1024x24" cmake --workflow --preset "$1"; }
-build_only() { heartbeat cmake --preset "$1" && heartbeat cmake --build --preset "$1"; }
+wine_suites() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1"; }
+
+# windows_tree TREE: builds it, then starts its Wine suites in the background;
+# an x86 tree's only where Wine's 32-bit loader runs, natively or emulated.
+windows_tree() {
+  local tree=$1 how=natively
+  stage "$tree: build" build_tree "$tree" || return 0
+  if [[ $tree == *-x86 ]]; then
+    if ! wine_runs_x86; then
+      stage_skipped "$tree: Wine suites" "$X86_UNAVAILABLE"
+      return
+    fi
+    how=$X86_HOW
+  fi
+  stage_background "$tree: Wine suites ($how)" wine_suites "$tree"
+}
 
 # The exes of the trees $1-x86 and $1-x64, checked by the native image reader.
 images() {
@@ -39,34 +68,29 @@ compilers_only() {
       --exe=x64:"$tree"/ServiceLauncher.exe
 }
 
-# x86's Wine suites where Wine's 32-bit loader runs, natively or emulated;
-# elsewhere the tree is only built, and the summary says why.
-x86_tree() {
-  if wine_runs_x86; then
-    stage "$1: build, Wine suites ($X86_HOW)" wine_workflow "$1"
-  else
-    stage "$1: build" build_only "$1"
-    stage_skipped "$1: Wine suites" "$X86_UNAVAILABLE"
-  fi
-}
+stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
+windows_tree windows-x64
+if [ "$mode" = all ]; then
+  windows_tree windows-x86
+  windows_tree clang-x64
+  windows_tree clang-x86
+  stage "exe images, GCC x86 and x64 (native reader)" images windows
+  stage "exe images, clang x86 and x64 (native reader)" images clang
+  stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
+  stage "clang-format" check_format
+  stage "clang-tidy" check_tidy
+  stage "unit tests under ASan and UBSan" heartbeat cmake --workflow --preset sanitize
+  stage "fuzz: build, each target fuzzed" heartbeat cmake --workflow --preset fuzz
+  stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
+  stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
+fi
+stage_wait
 
-stage "native: build, unit tests" workflow native
-stage "fuzz: build, each target fuzzed" workflow fuzz
-stage "windows-x64: build, Wine suites" wine_workflow windows-x64
-x86_tree windows-x86
-stage "clang-x64: build, Wine suites" wine_workflow clang-x64
-x86_tree clang-x86
-stage "exe images, GCC x86 and x64 (native reader)" images windows
-stage "exe images, clang x86 and x64 (native reader)" images clang
-stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
-stage "clang-format" check_format
-stage "clang-tidy" check_tidy
-stage "unit tests under ASan and UBSan" check_sanitize
-stage "unit tests under valgrind" check_memory
-stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
-stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
-
-stage_report test.sh
+stage_report "test.sh${1:+ $1}"
 status=$?
+excused=0
+[ -f "$SERVICELAUNCHER_EXCUSED_LOG" ] && excused=$(wc -l <"$SERVICELAUNCHER_EXCUSED_LOG")
+echo "Wine loader assertions excused at exit, after every case passed: $excused."
+[ "$excused" -eq 0 ] || sed 's/^/  /' "$SERVICELAUNCHER_EXCUSED_LOG"
 echo "test.sh took $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s; build/ holds $(du -sh build | cut -f1)."
 exit "$status"

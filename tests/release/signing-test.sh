@@ -15,7 +15,9 @@
 # scripts/test.sh runs it, once set-up is done.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
-source scripts/lib.sh
+source scripts/output.sh
+source scripts/wine.sh
+source scripts/standin.sh
 
 work=$(mktemp -d)
 wine_server=

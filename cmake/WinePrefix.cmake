@@ -1,0 +1,72 @@
+# Makes a build tree's own Wine prefix, for ctest's wine_prefix fixture:
+#
+#   cmake -DWINE_LOADER=<loader> -DWINE_BASE=<booted prefix> -DWINEPREFIX=<tree's prefix> -P WinePrefix.cmake
+#
+# Booting a prefix takes time and 1.2 GB, nearly all of it the DLL copies in
+# system32 and syswow64. So one prefix is booted once for every tree of the
+# checkout, and each tree's prefix is a copy of it made of hard links: made in
+# well under a second, costing no disk, and with a wineserver of its own, so
+# that the trees' suites can run side by side. Wine never writes through those
+# links: it replaces the registry files whole rather than rewriting them, and
+# programs write their own files. A copy made by another Wine version than
+# the one now installed is made afresh, since Wine would update it in place.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(variable WINE_LOADER WINE_BASE WINEPREFIX)
+  if(NOT ${variable})
+    message(FATAL_ERROR "usage: cmake -DWINE_LOADER=<loader> -DWINE_BASE=<dir> -DWINEPREFIX=<dir> -P WinePrefix.cmake")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${WINE_LOADER} --version OUTPUT_VARIABLE wine_version OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+set(stamp .servicelauncher-wine-version)
+set(ENV{WINEDEBUG} -all)
+# Keeps a Wine build that would offer Mono or Gecko from asking in a dialog.
+set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
+set(ENV{WINELOADER} ${WINE_LOADER})
+
+# Succeeds (sets ${result} TRUE) when the prefix exists, made by this Wine.
+function(prefix_current prefix result)
+  set(${result} FALSE PARENT_SCOPE)
+  if(EXISTS ${prefix}/system.reg AND EXISTS ${prefix}/${stamp})
+    file(READ ${prefix}/${stamp} made_by)
+    if(made_by STREQUAL wine_version)
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# The wineserver of a prefix, waited for: it writes the registry files when it ends.
+function(end_wineserver prefix)
+  set(ENV{WINEPREFIX} ${prefix})
+  execute_process(COMMAND wineserver -k ERROR_QUIET)
+  execute_process(COMMAND wineserver -w)
+endfunction()
+
+prefix_current(${WINEPREFIX} tree_current)
+if(tree_current)
+  return()
+endif()
+
+# Trees that start their suites together boot the shared prefix once.
+file(LOCK ${WINE_BASE}.lock GUARD PROCESS TIMEOUT 900)
+prefix_current(${WINE_BASE} base_current)
+if(NOT base_current)
+  message(STATUS "Booting the Wine prefix every build tree copies: ${WINE_BASE}")
+  if(EXISTS ${WINE_BASE})
+    end_wineserver(${WINE_BASE})
+    file(REMOVE_RECURSE ${WINE_BASE})
+  endif()
+  set(ENV{WINEPREFIX} ${WINE_BASE})
+  execute_process(COMMAND ${WINE_LOADER} wineboot -i COMMAND_ERROR_IS_FATAL ANY)
+  end_wineserver(${WINE_BASE})
+  file(WRITE ${WINE_BASE}/${stamp} "${wine_version}")
+endif()
+
+if(EXISTS ${WINEPREFIX})
+  end_wineserver(${WINEPREFIX})
+  file(REMOVE_RECURSE ${WINEPREFIX})
+endif()
+message(STATUS "Copying it, as hard links, to ${WINEPREFIX}")
+execute_process(COMMAND cp -al ${WINE_BASE} ${WINEPREFIX} COMMAND_ERROR_IS_FATAL ANY)

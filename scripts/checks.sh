@@ -1,0 +1,31 @@
+# The checks beyond the test suites, sourced by check.sh and test.sh, each a
+# stage's command: formatting, and clang-tidy over every C++ folder.
+
+# Our C++ files, committed or new, never a build tree's.
+cpp_files() {
+  git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' | while read -r file; do
+    [ -f "$file" ] && echo "$file"
+  done
+}
+
+check_format() {
+  cpp_files | xargs -r clang-format --dry-run -Werror
+}
+
+# clang-tidy over every C++ folder: the portable code through the native
+# tree's compile database, the fuzz targets through the fuzz tree's, and the
+# Win32 code, the stand-in service and the Windows-side suites through the
+# clang-x64 tree's (clang for the mingw target reads <windows.h>). The headers
+# come in through .clang-tidy's HeaderFilterRegex. Only configures: the
+# compile databases need no build.
+check_tidy() {
+  local root=$PWD status=0
+  heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null &&
+    heartbeat cmake --preset fuzz >/dev/null || return 1
+  heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" ||
+    status=1
+  heartbeat run-clang-tidy-14 -quiet -p build/fuzz "^$root/tests/fuzz/" || status=1
+  heartbeat run-clang-tidy-14 -quiet -p build/clang-x64 \
+    "^$root/(platform/win32|tests/e2e|tests/standin|tests/installer|tests/runtime|tests/support)/" "^$root/launcher/main\.cpp$" || status=1
+  return "$status"
+}

@@ -1,0 +1,117 @@
+# The output of long runs, sourced by the entry scripts: a heartbeat for work
+# that prints nothing for a while, and stages, each under a heading, with a
+# summary of their outcomes and times at the end. A stage may run in the
+# background; its output is then held and shown whole when it ends, so that
+# no two stages' lines mix.
+
+# ninja's own progress line: steps done of all, percentage, elapsed time.
+export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %p %es] "}
+
+# heartbeat COMMAND...: runs COMMAND with its output as it is, and says that
+# it is still running whenever it has printed nothing for 20 s, so that no
+# stretch of a long run stays silent. Returns COMMAND's status.
+heartbeat() {
+  "$@" 2>&1 | _heartbeat_relay
+  return "${PIPESTATUS[0]}"
+}
+
+_heartbeat_relay() {
+  local start=$SECONDS held= part
+  while :; do
+    if IFS= read -r -t 20 part; then
+      printf '%s\n' "$held$part"
+      held=
+    elif (($? > 128)); then
+      held+=$part
+      printf '  ... still running (%d s)\n' $((SECONDS - start))
+    else
+      [ -z "$held$part" ] || printf '%s\n' "$held$part"
+      return 0
+    fi
+  done
+}
+
+stage_summary=()
+stage_failures=()
+
+_stage_record() {
+  local name=$1 status=$2 seconds=$3
+  if [ "$status" -eq 0 ]; then
+    stage_summary+=("$(printf '  %-64s passed  %4d s' "$name" "$seconds")")
+  else
+    stage_summary+=("$(printf '  %-64s FAILED  %4d s' "$name" "$seconds")")
+    stage_failures+=("$name")
+  fi
+}
+
+# stage NAME COMMAND...: runs COMMAND under a heading, even after an earlier
+# stage failed, and notes its outcome and time for stage_report. Returns
+# COMMAND's status.
+stage() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  printf '\n==== %s\n' "$name"
+  "$@" || status=$?
+  _stage_record "$name" "$status" $((SECONDS - start))
+  return "$status"
+}
+
+# stage_skipped NAME REASON: a stage that cannot run here, listed as such.
+stage_skipped() {
+  printf '\n==== %s: not run, %s\n' "$1" "$2"
+  stage_summary+=("$(printf '  %-64s not run: %s' "$1" "$2")")
+}
+
+background_stages=()
+# Where background stages keep their output until it is shown.
+stage_logs=${STAGE_LOGS:-build/stage-logs}
+
+# stage_background NAME COMMAND...: starts COMMAND as a stage in the
+# background, its output held in a log; stage_wait shows it.
+stage_background() {
+  local name=$1 index=${#background_stages[@]}
+  shift
+  mkdir -p "$stage_logs"
+  local log=$stage_logs/$index.log
+  rm -f "$log.end"
+  printf '\n==== %s: started; its output follows when it ends\n' "$name"
+  (
+    start=$SECONDS status=0
+    "$@" >"$log" 2>&1 </dev/null || status=$?
+    echo "$status $((SECONDS - start))" >"$log.end"
+  ) &
+  background_stages+=("$name")
+}
+
+# stage_wait: waits for each background stage in the order they started, shows
+# its output under its heading and notes its outcome and time.
+stage_wait() {
+  local index name status seconds waited
+  for index in "${!background_stages[@]}"; do
+    name=${background_stages[$index]}
+    waited=0
+    while [ ! -f "$stage_logs/$index.log.end" ]; do
+      sleep 1
+      waited=$((waited + 1))
+      ((waited % 30)) || printf '  ... waiting for "%s" (%d s)\n' "$name" "$waited"
+    done
+    read -r status seconds <"$stage_logs/$index.log.end"
+    printf '\n==== %s (ran in the background)\n' "$name"
+    cat "$stage_logs/$index.log"
+    _stage_record "$name" "$status" "$seconds"
+  done
+  wait
+  background_stages=()
+}
+
+# stage_report SCRIPT: the summary; fails when any stage failed.
+stage_report() {
+  printf '\n==== %s summary\n' "$1"
+  printf '%s\n' "${stage_summary[@]}"
+  if [ ${#stage_failures[@]} -ne 0 ]; then
+    printf '%s: failed:\n' "$1" >&2
+    printf '  %s\n' "${stage_failures[@]}" >&2
+    return 1
+  fi
+  echo "$1: every stage passed"
+}
