@@ -85,9 +85,5 @@ using UniqueLocalString = UniqueAny<wchar_t*, LocalFree>;
 // A security descriptor that ConvertStringSecurityDescriptorToSecurityDescriptorW
 // or GetSecurityInfo allocated.
 using UniqueSecurityDescriptor = UniqueAny<PSECURITY_DESCRIPTOR, LocalFree>;
-// Used only by the tests, which declare their other owners in
-// tests/support/TestHandles.h; here until the installer test includes that.
-using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
-using UniqueHKey = UniqueAny<HKEY, RegCloseKey>;
 
 }  // namespace servicelauncher

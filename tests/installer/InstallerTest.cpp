@@ -21,6 +21,8 @@
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 #include "tests/standin/StandInLog.h"
+#include "tests/support/ReadToEnd.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 
@@ -196,13 +198,7 @@ struct RegistryValue {
 [[nodiscard]] std::string FileBytes(const std::wstring& path) {
   const UniqueHFile file(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string bytes;
-  char buffer[65536];
-  DWORD read = 0;
-  while (file && ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-    bytes.append(buffer, read);
-  }
-  return bytes;
+  return file ? ReadToEnd(file.get()) : std::string();
 }
 
 [[nodiscard]] bool KeyExists(const wchar_t* key, REGSAM view) {

@@ -8,6 +8,8 @@
 
 namespace servicelauncher {
 
+using UniqueHandle = UniqueAny<HANDLE, CloseHandle>;
+using UniqueHKey = UniqueAny<HKEY, RegCloseKey>;
 // FindFirstFileW reports failure with INVALID_HANDLE_VALUE.
 using UniqueFindHandle = UniqueAny<HANDLE, FindClose, InvalidHandleValue>;
 using UniqueScHandle = UniqueAny<SC_HANDLE, CloseServiceHandle>;
