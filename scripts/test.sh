@@ -9,7 +9,8 @@
 #
 # The Wine suites spend most of their time waiting on the service, so each
 # tree's run in a prefix of its own in the background while the next tree
-# builds and the checks run; their output is shown whole as each ends. Every
+# builds and the checks run, as does the fuzzing, which takes one core for a
+# fixed time; their output is shown whole as each ends. Every
 # stage runs even after one fails; the summary lists them all, with the loader
 # assertions excused at exit (cmake/RunWineTest.cmake), if any.
 #
@@ -69,6 +70,8 @@ compilers_only() {
 }
 
 stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
+# libFuzzer fuzzes each target for a fixed time on one core: beside the builds.
+[ "$mode" = quick ] || stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
 windows_tree windows-x64
 if [ "$mode" = all ]; then
   windows_tree windows-x86
@@ -80,7 +83,6 @@ if [ "$mode" = all ]; then
   stage "clang-format" check_format
   stage "clang-tidy" check_tidy
   stage "unit tests under ASan and UBSan" heartbeat cmake --workflow --preset sanitize
-  stage "fuzz: build, each target fuzzed" heartbeat cmake --workflow --preset fuzz
   stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
   stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
 fi
