@@ -6,16 +6,8 @@
 #
 # Set as the exe's RULE_LAUNCH_LINK in CMakeLists.txt.
 
-set(command)
-set(seen_separator FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(index RANGE ${last})
-  if(seen_separator)
-    list(APPEND command "${CMAKE_ARGV${index}}")
-  elseif(CMAKE_ARGV${index} STREQUAL "--")
-    set(seen_separator TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
+arguments_after_separator(command)
 if(NOT command)
   message(FATAL_ERROR "ExplainLinkFailure.cmake: no link command after --")
 endif()

@@ -16,17 +16,8 @@ set(loader_assertion
 # What ld.so exits with after a failed assertion.
 set(loader_assertion_status 127)
 
-# The program and its arguments: everything after "--".
-set(command)
-set(after_separator FALSE)
-math(EXPR last "${CMAKE_ARGC} - 1")
-foreach(index RANGE ${last})
-  if(after_separator)
-    list(APPEND command "${CMAKE_ARGV${index}}")
-  elseif(CMAKE_ARGV${index} STREQUAL "--")
-    set(after_separator TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
+arguments_after_separator(command)
 if(NOT WINE_LOADER OR NOT command)
   message(FATAL_ERROR "usage: cmake -DWINE_LOADER=<loader> -P RunWineTest.cmake -- <program> <arguments>...")
 endif()

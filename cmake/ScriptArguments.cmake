@@ -1,0 +1,15 @@
+# For the scripts run as `cmake [-D...] -P <script> -- <arguments>...`:
+# sets ${out} to the arguments after "--", as given.
+function(arguments_after_separator out)
+  set(arguments)
+  set(seen_separator FALSE)
+  math(EXPR last "${CMAKE_ARGC} - 1")
+  foreach(index RANGE ${last})
+    if(seen_separator)
+      list(APPEND arguments "${CMAKE_ARGV${index}}")
+    elseif(CMAKE_ARGV${index} STREQUAL "--")
+      set(seen_separator TRUE)
+    endif()
+  endforeach()
+  set(${out} "${arguments}" PARENT_SCOPE)
+endfunction()
