@@ -5,7 +5,7 @@
 # shows every problem; the script exits non-zero when any failed. Installs
 # nothing: a missing tool stops it, naming its package.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source scripts/output.sh
 source scripts/require.sh
 source scripts/checks.sh

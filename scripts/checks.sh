@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The checks beyond the test suites, sourced by check.sh and test.sh, each a
 # stage's command: formatting, and clang-tidy over every C++ folder.
 

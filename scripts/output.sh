@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The output of long runs, sourced by the entry scripts: a heartbeat for work
 # that prints nothing for a while, and stages, each under a heading, with a
 # summary of their outcomes and times at the end. A stage may run in the
@@ -16,7 +17,7 @@ heartbeat() {
 }
 
 _heartbeat_relay() {
-  local start=$SECONDS held= part
+  local start=$SECONDS held='' part
   while :; do
     if IFS= read -r -t 20 part; then
       printf '%s\n' "$held$part"

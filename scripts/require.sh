@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The tools a script needs, checked before it starts, sourced by the scripts
 # that never install anything (check.sh, release.sh, the benchmark): a
 # missing tool stops the script with the Debian package that brings it, and

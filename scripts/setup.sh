@@ -57,6 +57,8 @@ install_packages() {
 backports_source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
 backports_pin=/etc/apt/preferences.d/servicelauncher-qemu-user
 emulator=/usr/bin/qemu-i386
+# What binfmt_misc compares of a program with the 32-bit x86 ELF magic (wine.sh).
+i386_elf_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
 # Succeeds when the installed qemu-i386 is recent enough to run Wine briskly.
 fast_emulator_installed() {

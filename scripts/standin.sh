@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The stand-in service for the scripts that run the launcher outside ctest
 # (demo, screenshots, the benchmark, the signing test), sourced after
 # scripts/output.sh and scripts/wine.sh: a work folder and Wine prefix of the

@@ -18,7 +18,7 @@
 #   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
 #   SERVICELAUNCHER_X64_ONLY=1    take the x64-only path even where x86 runs
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 start=$SECONDS
 bash scripts/setup.sh || exit 1
 source scripts/output.sh

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Running the Windows programs under Wine, sourced by the scripts that do:
 # which Wine loader runs which architecture, whether this machine runs the
 # x86 exe (natively or emulated), building a tree's Windows targets and
@@ -12,7 +13,6 @@
 binfmt=/proc/sys/fs/binfmt_misc
 # A 32-bit x86 ELF program, as binfmt_misc matches it.
 i386_elf_magic='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-i386_elf_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
 # Wine's loader for 32-bit (wine) or 64-bit (wine64) programs, found where
 # ctest finds it (cmake/WineLoader.cmake).
@@ -35,7 +35,7 @@ i386_binfmt_entry() {
 # X86_HOW to "natively" or to the emulator that runs it ("under qemu-i386
 # 10.0.2"), or X86_UNAVAILABLE to the reason it does not run.
 wine_runs_x86() {
-  X86_UNAVAILABLE= X86_HOW=
+  X86_UNAVAILABLE='' X86_HOW=''
   if [ -n "${SERVICELAUNCHER_X64_ONLY:-}" ]; then
     X86_UNAVAILABLE="SERVICELAUNCHER_X64_ONLY is set"
     return 1
