@@ -2,15 +2,32 @@
 #
 #   cmake -DWINE_LOADER=<loader> -DWINE_BASE=<booted prefix> -DWINEPREFIX=<tree's prefix> -P WinePrefix.cmake
 #
+# or, with -DCHECK=ON and WINEPREFIX alone, after the tree's tests: fails if
+# anything was written through the prefix's hard links.
+#
 # Booting a prefix takes time and 1.2 GB, nearly all of it the DLL copies in
 # system32 and syswow64. So one prefix is booted once for every tree of the
 # checkout, and each tree's prefix is a copy of it made of hard links: made in
-# well under a second, costing no disk, and with a wineserver of its own, so
-# that the trees' suites can run side by side. Wine never writes through those
-# links: it replaces the registry files whole rather than rewriting them, and
-# programs write their own files. A copy made by another Wine version than
-# the one now installed is made afresh, since Wine would update it in place.
+# well under a second, costing almost no disk, and with a wineserver of its
+# own, so that the trees' suites can run side by side. A link is safe only for
+# a file nobody rewrites. The registry files are not: wineserver rewrites a
+# file that has more than one link in place, which would give every tree one
+# registry. So they, and the few other files Wine may rewrite, are copies of
+# their own; the check after the tests proves that nothing else was written.
+# A copy made by another Wine version than the one now installed is made
+# afresh, since Wine would update it in place.
 cmake_minimum_required(VERSION 3.25)
+
+if(CHECK)
+  # A file still linked to the booted prefix and changed since it was booted
+  # was written through the link, into every prefix that shares it.
+  execute_process(COMMAND find ${WINEPREFIX} -type f -links +1 -newer ${WINEPREFIX}/.servicelauncher-prefix
+                  OUTPUT_VARIABLE written_through COMMAND_ERROR_IS_FATAL ANY)
+  if(written_through)
+    message(FATAL_ERROR "Written through the prefix's hard links, so into every tree's prefix:\n${written_through}")
+  endif()
+  return()
+endif()
 
 foreach(variable WINE_LOADER WINE_BASE WINEPREFIX)
   if(NOT ${variable})
@@ -20,7 +37,8 @@ endforeach()
 
 execute_process(COMMAND ${WINE_LOADER} --version OUTPUT_VARIABLE wine_version OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-set(stamp .servicelauncher-wine-version)
+# Written last, so that every file linked from the booted prefix is older.
+set(stamp .servicelauncher-prefix)
 set(ENV{WINEDEBUG} -all)
 # Keeps a Wine build that would offer Mono or Gecko from asking in a dialog.
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
@@ -70,3 +88,9 @@ if(EXISTS ${WINEPREFIX})
 endif()
 message(STATUS "Copying it, as hard links, to ${WINEPREFIX}")
 execute_process(COMMAND cp -al ${WINE_BASE} ${WINEPREFIX} COMMAND_ERROR_IS_FATAL ANY)
+# The registry, the .ini files and the update stamp become files of their own.
+file(GLOB_RECURSE rewritten LIST_DIRECTORIES false ${WINEPREFIX}/*.reg ${WINEPREFIX}/*.ini ${WINEPREFIX}/.update-timestamp)
+foreach(file IN LISTS rewritten)
+  file(COPY_FILE ${file} ${file}.own)
+  file(RENAME ${file}.own ${file})
+endforeach()
