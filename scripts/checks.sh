@@ -17,12 +17,19 @@ check_format() {
 # tree's compile database, the fuzz targets through the fuzz tree's, and the
 # Win32 code, the stand-in service and the Windows-side suites through the
 # clang-x64 tree's (clang for the mingw target reads <windows.h>). The headers
-# come in through .clang-tidy's HeaderFilterRegex. Only configures: the
-# compile databases need no build.
+# come in through .clang-tidy's HeaderFilterRegex. The compile databases need
+# the trees configured, not built.
 check_tidy() {
-  local root=$PWD status=0
+  configure_for_tidy && run_tidy
+}
+
+configure_for_tidy() {
   heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null &&
-    heartbeat cmake --preset fuzz >/dev/null || return 1
+    heartbeat cmake --preset fuzz >/dev/null
+}
+
+run_tidy() {
+  local root=$PWD status=0
   heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" ||
     status=1
   heartbeat run-clang-tidy-14 -quiet -p build/fuzz "^$root/tests/fuzz/" || status=1
