@@ -9,8 +9,8 @@
 #
 # The Wine suites spend most of their time waiting on the service, so each
 # tree's run in a prefix of its own in the background while the next tree
-# builds and the checks run; clang-tidy and the fuzzing run in the background
-# from the start. Their output is shown whole as each ends. Every
+# builds and the checks run, as does the fuzzing, which takes one core for a
+# fixed time; their output is shown whole as each ends. Every
 # stage runs even after one fails; the summary lists them all, with the loader
 # assertions excused at exit (cmake/RunWineTest.cmake), if any.
 #
@@ -70,15 +70,8 @@ compilers_only() {
 }
 
 stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
-if [ "$mode" = all ]; then
-  # clang-tidy reads compile databases, which need the trees configured, not
-  # built: it runs beside the builds, as does libFuzzer, which fuzzes each
-  # target for a fixed time on one core.
-  if stage "clang-x64 and fuzz configured, for clang-tidy" configure_for_tidy; then
-    stage_background "clang-tidy" run_tidy
-  fi
-  stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
-fi
+# libFuzzer fuzzes each target for a fixed time on one core: beside the builds.
+[ "$mode" = quick ] || stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
 windows_tree windows-x64
 if [ "$mode" = all ]; then
   windows_tree windows-x86
@@ -88,6 +81,7 @@ if [ "$mode" = all ]; then
   stage "exe images, clang x86 and x64 (native reader)" images clang
   stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
   stage "clang-format" check_format
+  stage "clang-tidy" check_tidy
   stage "unit tests under ASan and UBSan" heartbeat cmake --workflow --preset sanitize
   stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
   stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh

@@ -63,8 +63,8 @@ bool DialogDriver::Handle(HWND window, std::vector<SeenDialog>& seen) {
     const PromptReply reply = NextReply_ < Replies_.size() ? Replies_[NextReply_++] : PromptReply{};
     if (reply.Typed && !edits.empty()) {
       DWORD_PTR ignored = 0;
-      SendMessageTimeoutW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(reply.Typed->c_str()),
-                          SMTO_ABORTIFHUNG, MessageTimeoutMs, &ignored);
+      SendMessageTimeoutW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(reply.Typed->c_str()), MessageFlags,
+                          MessageTimeoutMs, &ignored);
     }
     if (!edits.empty()) {
       dialog.Answer = TextOf(edits.front());

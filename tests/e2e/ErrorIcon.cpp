@@ -103,7 +103,7 @@ std::optional<bool> ShowsErrorIcon(HWND box) {
   for (const HWND icon : ChildrenOf(box, L"Static")) {
     if (IsIconStatic(icon)) {
       DWORD_PTR shown = 0;
-      if (!SendMessageTimeoutW(icon, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, MessageTimeoutMs, &shown) || shown == 0) {
+      if (!SendMessageTimeoutW(icon, STM_GETICON, 0, 0, MessageFlags, MessageTimeoutMs, &shown) || shown == 0) {
         return std::nullopt;
       }
       // Windows shares system icons between processes, so the handle tells;

@@ -11,8 +11,12 @@
 namespace servicelauncher {
 
 // How long a message to another process's window may take before it counts
-// as unanswered.
-inline constexpr UINT MessageTimeoutMs = 5000;
+// as unanswered, and how it is sent. The launcher's dialog may take seconds
+// to answer when its process is emulated on a busy machine (10,000 characters
+// typed into its box, then read back), and Wine may then count it as hung:
+// so no early give-up on a hung window, and a limit as long as a whole run's.
+inline constexpr UINT MessageTimeoutMs = 30000;
+inline constexpr UINT MessageFlags = SMTO_NORMAL;
 
 [[nodiscard]] std::wstring ClassOf(HWND window);
 // WM_GETTEXT, which the system copies across processes (GetWindowTextW would
