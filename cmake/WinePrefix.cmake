@@ -18,10 +18,13 @@
 # afresh, since Wine would update it in place.
 cmake_minimum_required(VERSION 3.25)
 
+# Written last, so that every file linked from the booted prefix is older.
+set(stamp .servicelauncher-prefix)
+
 if(CHECK)
   # A file still linked to the booted prefix and changed since it was booted
   # was written through the link, into every prefix that shares it.
-  execute_process(COMMAND find ${WINEPREFIX} -type f -links +1 -newer ${WINEPREFIX}/.servicelauncher-prefix
+  execute_process(COMMAND find ${WINEPREFIX} -type f -links +1 -newer ${WINEPREFIX}/${stamp}
                   OUTPUT_VARIABLE written_through COMMAND_ERROR_IS_FATAL ANY)
   if(written_through)
     message(FATAL_ERROR "Written through the prefix's hard links, so into every tree's prefix:\n${written_through}")
@@ -37,8 +40,6 @@ endforeach()
 
 execute_process(COMMAND ${WINE_LOADER} --version OUTPUT_VARIABLE wine_version OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-# Written last, so that every file linked from the booted prefix is older.
-set(stamp .servicelauncher-prefix)
 set(ENV{WINEDEBUG} -all)
 # Keeps a Wine build that would offer Mono or Gecko from asking in a dialog.
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")

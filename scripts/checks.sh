@@ -20,16 +20,9 @@ check_format() {
 # come in through .clang-tidy's HeaderFilterRegex. The compile databases need
 # the trees configured, not built.
 check_tidy() {
-  configure_for_tidy && run_tidy
-}
-
-configure_for_tidy() {
-  heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null &&
-    heartbeat cmake --preset fuzz >/dev/null
-}
-
-run_tidy() {
   local root=$PWD status=0
+  heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null &&
+    heartbeat cmake --preset fuzz >/dev/null || return 1
   heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" ||
     status=1
   heartbeat run-clang-tidy-14 -quiet -p build/fuzz "^$root/tests/fuzz/" || status=1
