@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Proves that a release is the same bytes wherever and whenever it is built:
-# runs scripts/release.sh here, in this checkout's own build/release-* trees,
-# and in a copy of this tree at a path of another length, one after the
-# other, and compares SHA256SUMS (both exes, the notes and the recipes) and
-# the zips. Fails on any difference, and on a release that holds other files
-# than those below, or whose SHA256SUMS leaves one out. The checkout's trees
-# are those the signing test signs from, so they are built once for both.
+# copies this tree into two folders whose paths differ in length, runs
+# scripts/release.sh in each, one after the other, and compares SHA256SUMS
+# (both exes, the notes and the recipes) and the zips. Fails on any
+# difference, and on a release that holds other files than those below, or
+# whose SHA256SUMS leaves one out.
 # scripts/test.sh runs it, once set-up is done.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,18 +14,17 @@ export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-a=$work/dist-of-the-checkout b=$work/dist-of-the-copy
-# The copy's path is longer than the checkout's by at least one character.
-copy=$work/copy/$(printf 'x%.0s' $(seq 0 "${#PWD}"))
+copies=("$work/a" "$work/a-second-copy-with-a-longer-path")
 
-echo "== scripts/release.sh in this checkout"
-(source scripts/release.sh && SERVICELAUNCHER_DIST_DIR=$a release)
-mkdir -p "$copy"
-# What a clone of this commit holds, plus any change not yet committed.
-git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
-echo "== scripts/release.sh in a copy at a path ${#copy} characters long (the checkout's: ${#PWD})"
-(cd "$copy" && source scripts/release.sh && SERVICELAUNCHER_DIST_DIR=$b release)
+for copy in "${copies[@]}"; do
+  mkdir -p "$copy"
+  # What a clone of this commit holds, plus any change not yet committed.
+  git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy"
+  echo "== scripts/release.sh in a copy at ${copy#"$work"/}"
+  (cd "$copy" && source scripts/release.sh && release)
+done
 
+a=${copies[0]}/dist b=${copies[1]}/dist
 folders=("$a"/ServiceLauncher-*/)
 folder=$(basename "${folders[0]}")
 echo
