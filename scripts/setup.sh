@@ -25,6 +25,8 @@ packages=(
 )
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+# Succeeds where "${as_root[@]}" can run a command: root, or sudo without a password.
+can_act_as_root() { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }
 record_dir=/var/lib/servicelauncher
 # Every package set-up installs, so that it can be undone without removing
 # what the machine had before.
@@ -138,7 +140,7 @@ set_up_x86() {
     fi
     return 0
   fi
-  if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
+  if ! can_act_as_root; then
     echo "x86: not set up: emulating 32-bit code needs root (or sudo without a password); $unavailable."
   elif ! grep -qw binfmt_misc /proc/filesystems; then
     echo "x86: not set up: this kernel has no binfmt_misc to run 32-bit code through an emulator; $unavailable."
@@ -167,15 +169,16 @@ raise_pid_max() {
   local current
   current=$(cat "$pid_max" 2>/dev/null) || return 0
   [ "$current" -lt "$wanted_pid_max" ] || return 0
-  if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
+  if ! can_act_as_root; then
     echo "pid_max: left at $current: raising it needs root; now and then Wine may fail to start a process."
     return 0
   fi
-  if [ ! -e "$replaced_pid_max_record" ]; then
-    "${as_root[@]}" mkdir -p "$record_dir"
-    echo "$current" | "${as_root[@]}" tee "$replaced_pid_max_record" >/dev/null
-  fi
   if echo "$wanted_pid_max" | "${as_root[@]}" tee "$pid_max" >/dev/null 2>&1; then
+    # The first value replaced is the machine's own.
+    if [ ! -e "$replaced_pid_max_record" ]; then
+      "${as_root[@]}" mkdir -p "$record_dir"
+      echo "$current" | "${as_root[@]}" tee "$replaced_pid_max_record" >/dev/null
+    fi
     echo "pid_max: raised from $current to $wanted_pid_max until the next boot, as systemd sets it" \
       "(docs/developing.md says how to undo it)."
   else
