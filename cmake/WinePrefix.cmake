@@ -2,8 +2,10 @@
 #
 #   cmake -DWINE_LOADER=<loader> -DWINE_BASE=<booted prefix> -DWINEPREFIX=<tree's prefix> -P WinePrefix.cmake
 #
-# or, with -DCHECK=ON and WINEPREFIX alone, after the tree's tests: fails if
-# anything was written through the prefix's hard links.
+# and with -DSESSION=ON, before the tree's tests: starts the Wine session they
+# all run in (start_session says why); or, with -DCHECK=ON and WINEPREFIX
+# alone, after the tree's tests: ends that session and fails if anything was
+# written through the prefix's hard links.
 #
 # Booting a prefix takes time and 1.2 GB, nearly all of it the DLL copies in
 # system32 and syswow64. So one prefix is booted once for every tree of the
@@ -21,7 +23,28 @@ cmake_minimum_required(VERSION 3.25)
 # Written last, so that every file linked from the booted prefix is older.
 set(stamp .servicelauncher-prefix)
 
+# The wineserver of a prefix, waited for: it writes the registry files when it ends.
+function(end_wineserver prefix)
+  set(ENV{WINEPREFIX} ${prefix})
+  execute_process(COMMAND wineserver -k ERROR_QUIET)
+  execute_process(COMMAND wineserver -w)
+endfunction()
+
+# Written while the session start_session began is meant to last.
+set(session_mark .servicelauncher-session)
+
 if(CHECK)
+  # The session must have lasted through the tests: had it ended between two
+  # of them, a later test would have met a session that was ending.
+  set(ENV{WINEPREFIX} ${WINEPREFIX})
+  execute_process(COMMAND wineserver -k RESULT_VARIABLE session_ended ERROR_QUIET)
+  execute_process(COMMAND wineserver -w)
+  if(EXISTS ${WINEPREFIX}/${session_mark})
+    file(REMOVE ${WINEPREFIX}/${session_mark})
+    if(NOT session_ended EQUAL 0)
+      message(SEND_ERROR "The tests' Wine session ended before the tests did: its wineserver was gone.")
+    endif()
+  endif()
   # A file still linked to the booted prefix and changed since it was booted
   # was written through the link, into every prefix that shares it.
   execute_process(COMMAND find ${WINEPREFIX} -type f -links +1 -newer ${WINEPREFIX}/${stamp}
@@ -56,15 +79,33 @@ function(prefix_current prefix result)
   endif()
 endfunction()
 
-# The wineserver of a prefix, waited for: it writes the registry files when it ends.
-function(end_wineserver prefix)
-  set(ENV{WINEPREFIX} ${prefix})
-  execute_process(COMMAND wineserver -k ERROR_QUIET)
-  execute_process(COMMAND wineserver -w)
+# One Wine session for all the tree's tests. Left to itself, the wineserver
+# Debian installs ends the session, services.exe with it, as soon as no
+# program of the prefix runs: between every two tests. A test that starts
+# while the previous one's session is ending can find the service manager
+# gone; one did (OpenSCManagerW: RPC_S_SERVER_UNAVAILABLE). The server
+# started here keeps the session until a minute after its last program, far
+# longer than ctest takes between two tests; the check after the tests ends
+# it at once, and a run cut short leaves it behind for no longer. Its output
+# goes to /dev/null: a daemon holding ctest's pipes would make ctest wait for
+# it. So is wineboot's, which starts the session's own programs (services.exe,
+# the desktop): started by the first test instead, they would hold that
+# test's output open, and ctest would wait for them as long as they live.
+function(start_session prefix)
+  if(NOT SESSION)
+    return()
+  endif()
+  end_wineserver(${prefix})
+  execute_process(COMMAND wineserver -p60 INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${WINE_LOADER} wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(TOUCH ${prefix}/${session_mark})
 endfunction()
 
 prefix_current(${WINEPREFIX} tree_current)
 if(tree_current)
+  start_session(${WINEPREFIX})
   return()
 endif()
 
@@ -95,3 +136,4 @@ foreach(file IN LISTS rewritten)
   file(COPY_FILE ${file} ${file}.own)
   file(RENAME ${file}.own ${file})
 endforeach()
+start_session(${WINEPREFIX})
