@@ -81,16 +81,17 @@ endfunction()
 
 # One Wine session for all the tree's tests. Left to itself, the wineserver
 # Debian installs ends the session, services.exe with it, as soon as no
-# program of the prefix runs: between every two tests. A test that starts
-# while the previous one's session is ending can find the service manager
-# gone; one did (OpenSCManagerW: RPC_S_SERVER_UNAVAILABLE). The server
-# started here keeps the session until a minute after its last program, far
-# longer than ctest takes between two tests; the check after the tests ends
-# it at once, and a run cut short leaves it behind for no longer. Its output
-# goes to /dev/null: a daemon holding ctest's pipes would make ctest wait for
-# it. So is wineboot's, which starts the session's own programs (services.exe,
-# the desktop): started by the first test instead, they would hold that
-# test's output open, and ctest would wait for them as long as they live.
+# program of the prefix runs: between every two tests. A test started then
+# may meet a session that is ending: one, started as the previous test
+# ended, found no service manager in any of its cases (OpenSCManagerW:
+# RPC_S_SERVER_UNAVAILABLE). The server started here keeps the session until
+# a minute after its last program, far longer than ctest takes between two
+# tests; the check after the tests ends it at once, and a run cut short
+# leaves it behind for no longer. Its output goes to /dev/null: a daemon
+# holding ctest's pipes would make ctest wait for it. So does wineboot's,
+# which starts the session's own programs (services.exe, the desktop):
+# started by the first test instead, they would hold that test's output
+# open, and ctest would wait for them as long as they live.
 function(start_session prefix)
   if(NOT SESSION)
     return()
