@@ -17,6 +17,7 @@ set(loader_assertion
 set(loader_assertion_status 127)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WineLayout.cmake)
 arguments_after_separator(command)
 if(NOT WINE_LOADER OR NOT command)
   message(FATAL_ERROR "usage: cmake -DWINE_LOADER=<loader> -P RunWineTest.cmake -- <program> <arguments>...")
@@ -32,7 +33,8 @@ set(report "${program_name}-${run_id}.xml")
 file(REMOVE "${report}")
 set(ENV{GTEST_OUTPUT} "xml:${report}")
 
-execute_process(COMMAND ${WINE_LOADER} ${command}
+wine_fixed_layout(fixed_layout)
+execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} ${command}
                 RESULT_VARIABLE status
                 OUTPUT_VARIABLE output ECHO_OUTPUT_VARIABLE
                 ERROR_VARIABLE errors ECHO_ERROR_VARIABLE)

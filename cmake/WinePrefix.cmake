@@ -19,6 +19,7 @@
 # A copy made by another Wine version than the one now installed is made
 # afresh, since Wine would update it in place.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/WineLayout.cmake)
 
 # Written last, so that every file linked from the booted prefix is older.
 set(stamp .servicelauncher-prefix)
@@ -99,7 +100,8 @@ function(start_session prefix)
   end_wineserver(${prefix})
   execute_process(COMMAND wineserver -p60 INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${WINE_LOADER} wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
+  wine_fixed_layout(fixed_layout)
+  execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
   file(TOUCH ${prefix}/${session_mark})
 endfunction()
@@ -120,7 +122,8 @@ if(NOT base_current)
     file(REMOVE_RECURSE ${WINE_BASE})
   endif()
   set(ENV{WINEPREFIX} ${WINE_BASE})
-  execute_process(COMMAND ${WINE_LOADER} wineboot -i COMMAND_ERROR_IS_FATAL ANY)
+  wine_fixed_layout(fixed_layout)
+  execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot -i COMMAND_ERROR_IS_FATAL ANY)
   end_wineserver(${WINE_BASE})
   file(WRITE ${WINE_BASE}/${stamp} "${wine_version}")
 endif()

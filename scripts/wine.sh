@@ -88,8 +88,12 @@ build_windows() {
     heartbeat cmake --build --preset "windows-$WINDOWS_ARCH" --target "$@"
 }
 
-wine() { "$WINELOADER" "$@"; }
-winepath() { "$WINELOADER" winepath "$@"; }
+# Wine's programs start with a fixed address-space layout where the machine
+# allows one (cmake/WineLayout.cmake says why).
+fixed_layout=()
+if setarch -R true 2>/dev/null; then fixed_layout=(setarch -R); fi
+wine() { "${fixed_layout[@]}" "$WINELOADER" "$@"; }
+winepath() { "${fixed_layout[@]}" "$WINELOADER" winepath "$@"; }
 
 # Selects the Wine prefix of the chosen tree, made by its ctest fixture if it
 # is not there yet. Another script's prefix: pass a folder, made the same way.

@@ -130,7 +130,7 @@ restarts_standin() {
   local log=$WORK/service.log ctl=$WINDOWS_BUILD/tests/standin/standin_ctl.exe from
   start_standin "$log" || return 1
   from=$(($(wc -l <"$log") + 1))
-  timeout 120 "$WINELOADER" "$folder/$WINDOWS_ARCH/ServiceLauncher.exe" -a || return 1
+  timeout 120 "${fixed_layout[@]}" "$WINELOADER" "$folder/$WINDOWS_ARCH/ServiceLauncher.exe" -a || return 1
   echo "service state: $(wine "$ctl" state "$standin_service" | tr -d '\r')"
   echo "service log since the run:"
   tail -n +"$from" "$log" | tr -d '\r'
