@@ -156,36 +156,5 @@ set_up_x86() {
   fi
 }
 
-# Wine 8 now and then loses a process it is starting (CreateProcess fails with
-# ERROR_INTERNAL_ERROR: the new process exits within milliseconds, saying
-# nothing) when process IDs come round again quickly, as they do under the
-# kernel's default limit of 32768 while trees build beside the Wine suites.
-# A Debian booted by systemd raises the limit to 4194304; where it is lower,
-# set-up does the same until the next boot, and records the value it replaced.
-pid_max=/proc/sys/kernel/pid_max
-wanted_pid_max=4194304
-replaced_pid_max_record=$record_dir/replaced-pid-max
-raise_pid_max() {
-  local current
-  current=$(cat "$pid_max" 2>/dev/null) || return 0
-  [ "$current" -lt "$wanted_pid_max" ] || return 0
-  if ! can_act_as_root; then
-    echo "pid_max: left at $current: raising it needs root; now and then Wine may fail to start a process."
-    return 0
-  fi
-  if echo "$wanted_pid_max" | "${as_root[@]}" tee "$pid_max" >/dev/null 2>&1; then
-    # The first value replaced is the machine's own.
-    if [ ! -e "$replaced_pid_max_record" ]; then
-      "${as_root[@]}" mkdir -p "$record_dir"
-      echo "$current" | "${as_root[@]}" tee "$replaced_pid_max_record" >/dev/null
-    fi
-    echo "pid_max: raised from $current to $wanted_pid_max until the next boot, as systemd sets it" \
-      "(docs/developing.md says how to undo it)."
-  else
-    echo "pid_max: left at $current: this machine does not let it be raised; now and then Wine may fail to start a process."
-  fi
-}
-
 install_packages "${packages[@]}"
 set_up_x86
-raise_pid_max
