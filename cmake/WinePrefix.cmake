@@ -38,11 +38,12 @@ if(CHECK)
   # The session must have lasted through the tests: had it ended between two
   # of them, a later test would have met a session that was ending.
   set(ENV{WINEPREFIX} ${WINEPREFIX})
-  execute_process(COMMAND wineserver -k RESULT_VARIABLE session_ended ERROR_QUIET)
+  # wineserver -k succeeds only when it found a server to end.
+  execute_process(COMMAND wineserver -k RESULT_VARIABLE server_ended ERROR_QUIET)
   execute_process(COMMAND wineserver -w)
   if(EXISTS ${WINEPREFIX}/${session_mark})
     file(REMOVE ${WINEPREFIX}/${session_mark})
-    if(NOT session_ended EQUAL 0)
+    if(NOT server_ended EQUAL 0)
       message(SEND_ERROR "The tests' Wine session ended before the tests did: its wineserver was gone.")
     endif()
   endif()
