@@ -66,7 +66,7 @@ photograph='
 shoot() {
   local name=$1
   shift
-  xvfb-run -a -s "-screen 0 900x600x24" bash -c "$photograph" photograph "$shots/$name.raw.png" \
+  xvfb-run -a -s "-screen 0 900x600x24" "${fixed_layout[@]}" bash -c "$photograph" photograph "$shots/$name.raw.png" \
     "$build/ServiceLauncher.exe" "$@"
   convert "$shots/$name.raw.png" -fuzz 3% -trim +repage -bordercolor white -border 0 "docs/$name.png"
   echo "docs/$name.png"
