@@ -20,15 +20,25 @@
 # afresh, since Wine would update it in place.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/WineLayout.cmake)
+wine_fixed_layout(fixed_layout)
 
 # Written last, so that every file linked from the booted prefix is older.
 set(stamp .servicelauncher-prefix)
 
-# The wineserver of a prefix, waited for: it writes the registry files when it ends.
+# The wineserver of a prefix, waited for: it writes the registry files when it
+# ends. An optional second argument is set to whether there was a server to end
+# (wineserver -k succeeds only when it found one).
 function(end_wineserver prefix)
   set(ENV{WINEPREFIX} ${prefix})
-  execute_process(COMMAND wineserver -k ERROR_QUIET)
+  execute_process(COMMAND wineserver -k RESULT_VARIABLE status ERROR_QUIET)
   execute_process(COMMAND wineserver -w)
+  if(ARGC GREATER 1)
+    if(status EQUAL 0)
+      set(${ARGV1} TRUE PARENT_SCOPE)
+    else()
+      set(${ARGV1} FALSE PARENT_SCOPE)
+    endif()
+  endif()
 endfunction()
 
 # Written while the session start_session began is meant to last.
@@ -37,13 +47,10 @@ set(session_mark .servicelauncher-session)
 if(CHECK)
   # The session must have lasted through the tests: had it ended between two
   # of them, a later test would have met a session that was ending.
-  set(ENV{WINEPREFIX} ${WINEPREFIX})
-  # wineserver -k succeeds only when it found a server to end.
-  execute_process(COMMAND wineserver -k RESULT_VARIABLE server_ended ERROR_QUIET)
-  execute_process(COMMAND wineserver -w)
+  end_wineserver(${WINEPREFIX} server_ended)
   if(EXISTS ${WINEPREFIX}/${session_mark})
     file(REMOVE ${WINEPREFIX}/${session_mark})
-    if(NOT server_ended EQUAL 0)
+    if(NOT server_ended)
       message(SEND_ERROR "The tests' Wine session ended before the tests did: its wineserver was gone.")
     endif()
   endif()
@@ -101,7 +108,6 @@ function(start_session prefix)
   end_wineserver(${prefix})
   execute_process(COMMAND wineserver -p60 INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
-  wine_fixed_layout(fixed_layout)
   execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
   file(TOUCH ${prefix}/${session_mark})
@@ -123,7 +129,6 @@ if(NOT base_current)
     file(REMOVE_RECURSE ${WINE_BASE})
   endif()
   set(ENV{WINEPREFIX} ${WINE_BASE})
-  wine_fixed_layout(fixed_layout)
   execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot -i COMMAND_ERROR_IS_FATAL ANY)
   end_wineserver(${WINE_BASE})
   file(WRITE ${WINE_BASE}/${stamp} "${wine_version}")
