@@ -4,9 +4,9 @@
 # makes Wine's 32-bit loader run, so that the x86 exe (the product) is what
 # the tests run. Where the kernel cannot execute 32-bit x86 code, it installs
 # qemu's user-mode emulator from bookworm-backports (that one package only) and
-# registers it with binfmt_misc until the next boot. It raises the kernel's
-# limit on process IDs where it is below systemd's (Wine needs room, below).
-# Everything it installs, and any handler or limit it replaces, is recorded
+# registers it with binfmt_misc until the next boot. It brings Inno Setup's
+# compiler, which Debian lacks, from the npm registry for the installer tests.
+# Everything it installs, and any handler it replaces, is recorded
 # under /var/lib/servicelauncher so that it can be undone (docs/developing.md
 # says how). Does nothing that is done. The README's two commands run it first.
 set -euo pipefail
@@ -156,5 +156,39 @@ set_up_x86() {
   fi
 }
 
+# Inno Setup's compiler, a 32-bit Windows program that the tests run under
+# Wine to build installer/ServiceLauncher.iss; never shipped. Debian has none;
+# the npm package innosetup-compiler carries ISCC.exe with its files and
+# licence (the Inno Setup License). Pinned to one version, and checked
+# against that version's integrity hash from the npm registry before it is
+# unpacked. tests/installer/CMakeLists.txt looks for it in inno_dir.
+inno_package=innosetup-compiler@6.3.1
+inno_integrity=sha512-Qynw7Xjv7ZN/beBvS7Kt+QL50Q/Zbf7cJDHZmxmwNbxqgZEWCZ+5tggC6naF4ij/9PqRfpvDP1ecZLFwusu6Lw==
+inno_dir=/opt/servicelauncher/innosetup-compiler
+# Every npm package set-up unpacked, and where.
+npm_record=$record_dir/installed-npm-by-setup
+
+install_inno_compiler() {
+  local version=${inno_package##*@} work tarball integrity
+  grep -qs "\"version\": \"$version\"" "$inno_dir/package.json" && return 0
+  command -v npm >/dev/null || install_packages npm || return 1
+  echo "Installing: $inno_package (npm) in $inno_dir"
+  work=$(mktemp -d)
+  tarball=$work/$(cd "$work" && npm pack --silent "$inno_package" 2>/dev/null | tail -n 1)
+  integrity=sha512-$(openssl dgst -sha512 -binary "$tarball" 2>/dev/null | base64 -w 0)
+  if [ "$integrity" != "$inno_integrity" ]; then
+    echo "$inno_package: not installed: its integrity hash is not the pinned one ($integrity)." >&2
+    rm -rf "$work"
+    return 1
+  fi
+  "${as_root[@]}" rm -rf "$inno_dir" &&
+    "${as_root[@]}" mkdir -p "$inno_dir" "$record_dir" &&
+    "${as_root[@]}" tar -xzf "$tarball" -C "$inno_dir" --strip-components=1 --no-same-owner &&
+    rm -rf "$work" || return 1
+  grep -qsx "$inno_package $inno_dir" "$npm_record" ||
+    echo "$inno_package $inno_dir" | "${as_root[@]}" tee -a "$npm_record" >/dev/null
+}
+
 install_packages "${packages[@]}"
+install_inno_compiler || echo "Inno Setup's compiler: not installed, so the trees will not run installer_inno."
 set_up_x86

@@ -17,6 +17,10 @@
 #   bash scripts/test.sh          everything
 #   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
 #   SERVICELAUNCHER_X64_ONLY=1    take the x64-only path even where x86 runs
+#
+# In a CI run (CI set), the x86 exe is the product and must be proven: x86
+# Wine suites that cannot run fail the run, as does an installer recipe a
+# tree cannot run (its configure step says why).
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 start=$SECONDS
@@ -37,6 +41,12 @@ build_tree() { heartbeat cmake --preset "$1" && heartbeat cmake --build --preset
 # The Wine suites show windows, so they run on a virtual display.
 wine_suites() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1"; }
 
+# x86_unavailable REASON: the x86 suites cannot run; a failure in CI.
+x86_unavailable() {
+  echo "The x86 exe is the product, and a CI run must prove it: $1." >&2
+  return 1
+}
+
 # windows_tree TREE: builds it, then starts its Wine suites in the background;
 # an x86 tree's only where Wine's 32-bit loader runs, natively or emulated.
 windows_tree() {
@@ -44,7 +54,11 @@ windows_tree() {
   stage "$tree: build" build_tree "$tree" || return 0
   if [[ $tree == *-x86 ]]; then
     if ! wine_runs_x86; then
-      stage_skipped "$tree: Wine suites" "$X86_UNAVAILABLE"
+      if [ -n "${CI:-}" ]; then
+        stage "$tree: Wine suites" x86_unavailable "$X86_UNAVAILABLE"
+      else
+        stage_skipped "$tree: Wine suites" "$X86_UNAVAILABLE"
+      fi
       return
     fi
     how=$X86_HOW
@@ -59,14 +73,24 @@ images() {
 }
 
 # The exe as a toolchain file that names only the compilers builds it (as
-# MSYS2 would): static all the same, importing system DLLs only.
+# MSYS2 would): static all the same, importing system DLLs only. The check is
+# picked by name, so the report must show that exactly one case ran: a
+# renamed check would otherwise pass with none.
 compilers_only() {
-  local tree=build/compilers-only-x64
+  local tree=build/compilers-only-x64 report
+  report=$PWD/build/compilers-only-imports.xml
+  rm -f "$report"
   heartbeat cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
     -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/compilers-only-x86_64-w64-mingw32.cmake &&
     heartbeat cmake --build "$tree" --target ServiceLauncher &&
     build/native/tests/image/image_tests --gtest_brief=1 --gtest_filter='*ImportsSystemDllsOnly*' \
-      --exe=x64:"$tree"/ServiceLauncher.exe
+      --gtest_output=xml:"$report" --exe=x64:"$tree"/ServiceLauncher.exe || return 1
+  grep -q '<testsuites tests="1" failures="0" disabled="0" errors="0"' "$report" &&
+    ! grep -q '<skipped' "$report" || {
+    echo "The imports check did not run as exactly one case that passed:" >&2
+    grep '<testsuites' "$report" >&2
+    return 1
+  }
 }
 
 stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native

@@ -15,7 +15,9 @@
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
+#include "tests/e2e/TestEnvironment.h"
 #include "tests/support/ReadToEnd.h"
+#include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 
@@ -138,22 +140,74 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
   EXPECT_TRUE(FileExists(UserFolder() + L"\\settings.ini"));
 }
 
+// What a folder holds, "." and ".." left out; a folder's name ends in a backslash.
+[[nodiscard]] std::vector<std::wstring> FolderContent(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!search) {
+    return names;
+  }
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") {
+      names.push_back((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? name + L'\\' : name);
+    }
+  } while (FindNextFileW(search.get(), &found));
+  return names;
+}
+
+// A run of the test below that ended before its clean-up leaves the maker's
+// folder at the drive's root, holding at most the product's folder, empty:
+// that is removed. Anything else there is someone else's, and left alone.
+[[nodiscard]] testing::AssertionResult RemoveLeftoversOfThisTest(const std::wstring& maker) {
+  if (FileExists(maker)) {
+    return testing::AssertionFailure() << maker << " is a file, which this test never makes; the test will not "
+                                       << "touch what it did not make";
+  }
+  if (!FolderExists(maker)) {
+    return testing::AssertionSuccess();
+  }
+  const std::wstring productName = L"Glyphtag.NET\\";
+  std::vector<std::wstring> content = FolderContent(maker);
+  if (std::ranges::find(content, productName) != content.end()) {
+    for (const std::wstring& name : FolderContent(maker + L"\\" + productName)) {
+      content.push_back(productName + name);
+    }
+  }
+  if (!content.empty() && content != std::vector<std::wstring>{productName}) {
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << maker << " holds what this test never leaves behind:";
+    for (const std::wstring& name : content) {
+      failure << " " << name;
+    }
+    return failure << "; the test will not touch a folder it did not make";
+  }
+  RemoveDirectoryW((maker + L"\\" + productName).c_str());
+  if (!RemoveDirectoryW(maker.c_str())) {
+    return testing::AssertionFailure() << "cannot remove " << maker << ", left by an earlier run of this test: error "
+                                       << GetLastError();
+  }
+  return testing::AssertionSuccess();
+}
+
 TEST_F(UserDataFolderTest, WithoutAppDataTheFolderIsMadeAtTheRootOfTheCurrentDrive) {
   // The launcher works in our scratch folder, so its drive is the scratch
-  // folder's; never touch a folder of that name that was there before.
+  // folder's.
   const std::wstring maker = Scratch().Path().substr(0, 3) + L"Norvane";
-  if (FolderExists(maker) || FileExists(maker)) {
-    GTEST_SKIP() << "the drive already has a Norvane folder";
-  }
+  ASSERT_TRUE(RemoveLeftoversOfThisTest(maker));
   const std::wstring product = maker + L"\\Glyphtag.NET";
 
   const LauncherRun run = RunWithoutAppData({.WorkingFolder = Scratch().Path()});
 
+  // Removed before anything is asserted, so that no failure leaves them.
   const bool made = FolderExists(product);
   RemoveDirectoryW(product.c_str());
   RemoveDirectoryW(maker.c_str());
   ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_TRUE(made);
+  EXPECT_FALSE(FolderExists(maker)) << maker << " is still there after its removal: "
+                                    << testing::PrintToString(FolderContent(maker));
 }
 
 // An "AppData" as deep as the environment allows, plain or as a \\?\ name

@@ -1,5 +1,5 @@
-// The installer recipes as shipped in installer/, built by makensis or wixl,
-// each installed silently with the stand-in in the product service's place,
+// The installer recipes as shipped in installer/, built by makensis, wixl or
+// Inno Setup's compiler, each installed silently with the stand-in in the product service's place,
 // then removed again: the exe lands in Program Files, the port in the
 // registry's 64-bit view, the event source names the installed exe, an entry
 // goes to Programs and Features, and the install's "-a" restarts the service
@@ -35,7 +35,11 @@ constexpr wchar_t EventSourceKey[] =
 constexpr wchar_t UninstallKeys[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr wchar_t NsisUninstallKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glyphtag.NET ServiceLauncher";
-// The name each recipe gives its entry in Programs and Features.
+// Inno Setup names its entry after the recipe's AppId, by default its AppName.
+constexpr wchar_t InnoUninstallKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glyphtag.NET ServiceLauncher_is1";
+// The name each recipe gives its entry in Programs and Features; Inno Setup
+// adds " version " and the recipe's version to it.
 constexpr wchar_t ProductName[] = L"Glyphtag.NET ServiceLauncher";
 // What the product keeps beside the recipe's own: a setting in its key and a
 // file in its folder, which the uninstall must leave.
@@ -48,9 +52,11 @@ constexpr DWORD ServiceTimeoutMs = 10000;
 // Installing under Wine, the first msiexec of a prefix included, is slow.
 constexpr DWORD InstallTimeoutMs = 180000;
 
+enum class Recipe { Nsis, Msi, Inno };
+
 struct Options {
-  std::wstring Installer;  // the .exe of makensis or the .msi of wixl
-  std::wstring Missing;    // why there is none: the tool was not found
+  std::wstring Installer;  // the .exe of makensis or Inno Setup, or the .msi of wixl
+  Recipe Kind = Recipe::Nsis;
   std::wstring ExeArch = L"x86";
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once from the command line, read-only after.
@@ -62,12 +68,6 @@ Options Given;
   wchar_t full[MAX_PATH * 2] = {};
   const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
   return length == 0 || length >= MAX_PATH * 2 ? path : std::wstring(full, length);
-}
-
-[[nodiscard]] bool EndsWith(std::wstring_view text, std::wstring_view end) {
-  return text.size() >= end.size() &&
-         CompareStringOrdinal(text.data() + text.size() - end.size(), static_cast<int>(end.size()), end.data(),
-                              static_cast<int>(end.size()), TRUE) == CSTR_EQUAL;
 }
 
 [[nodiscard]] bool SamePath(std::wstring_view a, std::wstring_view b) {
@@ -129,30 +129,6 @@ Options Given;
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
   return exitCode;
-}
-
-// Whether this machine can start the program at all. makensis always makes
-// a 32-bit installer, which a system without 32-bit support cannot start:
-// Windows without WoW64 refuses the image, and Wine, whose 32-bit loader
-// cannot run on a kernel without 32-bit support, reports an internal error.
-[[nodiscard]] bool CanStart(const std::wstring& program) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  std::wstring commandLine = QuoteArgument(program);
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                      &startup, &info)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH || error == ERROR_INTERNAL_ERROR) {
-      return false;
-    }
-    RaiseOSError(error);
-  }
-  const UniqueHandle process(info.hProcess);
-  const UniqueHandle thread(info.hThread);
-  TerminateProcess(process.get(), 0);
-  WaitForSingleObject(process.get(), INFINITE);
-  return true;
 }
 
 struct RegistryValue {
@@ -224,7 +200,8 @@ struct RegistryValue {
          ++index, length = 256) {
       const std::wstring key = std::wstring(UninstallKeys) + L'\\' + std::wstring(name, length);
       const auto displayName = ReadValue(key.c_str(), L"DisplayName", view);
-      if (displayName && displayName->Text() == ProductName) {
+      if (displayName && (displayName->Text() == ProductName ||
+                          displayName->Text().starts_with(std::wstring(ProductName) + L" version "))) {
         entries.push_back(key + (view == KEY_WOW64_64KEY ? L" (64-bit view)" : L" (32-bit view)"));
       }
     }
@@ -256,6 +233,7 @@ void DeleteKeys() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, view, 0);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, NsisUninstallKey, view, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, InnoUninstallKey, view, 0);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, ProductKey, view, 0);
   }
 }
@@ -263,12 +241,6 @@ void DeleteKeys() {
 class InstallerTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (Given.Installer.empty()) {
-      GTEST_SKIP() << Utf8Of(Given.Missing);
-    }
-    if (!IsMsi() && !CanStart(Given.Installer)) {
-      GTEST_SKIP() << "The NSIS installer is a 32-bit program, and 32-bit programs cannot run here.";
-    }
     RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
     DeleteKeys();
     DeleteFiles();
@@ -280,9 +252,6 @@ class InstallerTest : public testing::Test {
   }
 
   void TearDown() override {
-    if (Given.Installer.empty()) {
-      return;
-    }
     if (HasFailure() && FileExists(InstalledExe())) {
       (void)RunToTheEnd(UninstallCommand(), InstallTimeoutMs);
     }
@@ -295,9 +264,9 @@ class InstallerTest : public testing::Test {
     }
   }
 
-  [[nodiscard]] static bool IsMsi() { return EndsWith(Given.Installer, L".msi"); }
+  [[nodiscard]] static bool IsMsi() { return Given.Kind == Recipe::Msi; }
 
-  // msiexec's own account of each action it ran or skipped.
+  // msiexec's and Inno Setup's own account of what they did.
   [[nodiscard]] std::wstring InstallLog() const { return Scratch_ / L"install.log"; }
   [[nodiscard]] std::wstring UninstallLog() const { return Scratch_ / L"uninstall.log"; }
 
@@ -307,6 +276,10 @@ class InstallerTest : public testing::Test {
       return L"msiexec /i " + QuoteArgument(Given.Installer) + L" /qn /l*v " + QuoteArgument(InstallLog()) +
              L" SERVICEPORT=" + port;
     }
+    if (Given.Kind == Recipe::Inno) {
+      return QuoteArgument(Given.Installer) + L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=" +
+             QuoteArgument(InstallLog()) + L" /PORT=" + port;
+    }
     return QuoteArgument(Given.Installer) + L" /S /PORT=" + port;
   }
 
@@ -315,8 +288,13 @@ class InstallerTest : public testing::Test {
     if (IsMsi()) {
       return L"msiexec /x " + QuoteArgument(Given.Installer) + L" /qn /l*v " + QuoteArgument(UninstallLog());
     }
+    if (Given.Kind == Recipe::Inno) {
+      // The entry's QuietUninstallString says /SILENT, which still shows
+      // progress; a test wants nothing on the screen.
+      return QuoteArgument(InnoUninstaller()) + L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
+    }
     const auto quiet = ReadValue(NsisUninstallKey, L"QuietUninstallString", KEY_WOW64_64KEY);
-    return quiet ? quiet->Text() : QuoteArgument(InstallFolder() + L"\\Uninstall.exe") + L" /S";
+    return quiet ? quiet->Text() : QuoteArgument(NsisUninstaller()) + L" /S";
   }
 
   // Where the recipes install the exe: the 32-bit Program Files for the x86
@@ -329,6 +307,13 @@ class InstallerTest : public testing::Test {
   [[nodiscard]] static std::wstring InstallFolder() { return MakerFolder() + L"\\Glyphtag.NET"; }
   [[nodiscard]] static std::wstring InstalledExe() { return InstallFolder() + L"\\ServiceLauncher.exe"; }
   [[nodiscard]] static std::wstring NsisUninstaller() { return InstallFolder() + L"\\Uninstall.exe"; }
+  // Inno Setup's uninstaller and the log of what it is to remove.
+  [[nodiscard]] static std::wstring InnoUninstaller() { return InstallFolder() + L"\\unins000.exe"; }
+  [[nodiscard]] static std::wstring InnoUninstallLog() { return InstallFolder() + L"\\unins000.dat"; }
+  // What the recipe installs besides the exe, to remove it again.
+  [[nodiscard]] static std::vector<std::wstring> Uninstallers() {
+    return {NsisUninstaller(), InnoUninstaller(), InnoUninstallLog()};
+  }
   [[nodiscard]] static std::wstring ProductFile() { return InstallFolder() + L'\\' + ProductFileName; }
   // The per-user folder every run of the launcher makes, here for this
   // test's account.
@@ -339,9 +324,11 @@ class InstallerTest : public testing::Test {
   // What a run that failed half way may leave in Program Files; folders only
   // when empty, as the recipes leave them.
   static void DeleteFiles() {
-    for (const std::wstring& file : {InstalledExe(), NsisUninstaller(), ProductFile()}) {
+    for (const std::wstring& file : Uninstallers()) {
       DeleteFileW(file.c_str());
     }
+    DeleteFileW(InstalledExe().c_str());
+    DeleteFileW(ProductFile().c_str());
     RemoveDirectoryW(InstallFolder().c_str());
     RemoveDirectoryW(MakerFolder().c_str());
     RemoveDirectoryW(UserDataFolder().c_str());
@@ -460,16 +447,22 @@ TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   if (IsMsi()) {
     EXPECT_TRUE(LogShowsRestartAction(InstallLog())) << "msiexec's log does not show the action it ran";
   }
-  // NSIS runs the launcher as the installing user, whose per-user folder it
-  // made; the MSI runs it as LocalSystem, whose folder that is on Windows.
+  // NSIS and Inno Setup run the launcher as the installing user, so it made
+  // that user's per-user folder. The MSI's action runs as LocalSystem and
+  // makes LocalSystem's folder on Windows, which no check here can see (under
+  // Wine it runs as the installing user instead): for the MSI, no claim.
   const bool userDataMade = FolderExists(UserDataFolder());
-  EXPECT_TRUE(userDataMade || IsMsi()) << Utf8Of(UserDataFolder());
+  if (!IsMsi()) {
+    EXPECT_TRUE(userDataMade) << "the install's -a made no per-user folder: " << Utf8Of(UserDataFolder());
+  }
 
   ASSERT_NO_FATAL_FAILURE(UninstallRestartingNothing());
   // Everything the install wrote is gone, and the folders and the key it
   // made, now empty, with it.
   EXPECT_FALSE(FileExists(InstalledExe()));
-  EXPECT_FALSE(FileExists(NsisUninstaller()));
+  for (const std::wstring& uninstaller : Uninstallers()) {
+    EXPECT_FALSE(FileExists(uninstaller)) << Utf8Of(uninstaller);
+  }
   EXPECT_FALSE(FolderExists(InstallFolder()));
   EXPECT_FALSE(FolderExists(MakerFolder()));
   EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
@@ -492,7 +485,9 @@ TEST_F(InstallerTest, UninstallLeavesWhatTheProductKeepsBesideTheLauncher) {
   // The recipe's own is gone; the product's setting, file and the key and
   // folder holding them are not.
   EXPECT_FALSE(FileExists(InstalledExe()));
-  EXPECT_FALSE(FileExists(NsisUninstaller()));
+  for (const std::wstring& uninstaller : Uninstallers()) {
+    EXPECT_FALSE(FileExists(uninstaller)) << Utf8Of(uninstaller);
+  }
   EXPECT_FALSE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY).has_value()) << "ServicePort is still there";
   EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
   EXPECT_TRUE(UninstallEntries().empty()) << "still in Programs and Features";
@@ -505,8 +500,8 @@ TEST_F(InstallerTest, UninstallLeavesWhatTheProductKeepsBesideTheLauncher) {
 
 }  // namespace servicelauncher
 
-// GoogleTest's options first, then the installer under test (--installer=,
-// or --missing= saying why there is none), which exe it holds (--exe-arch=),
+// GoogleTest's options first, then the installer under test (--installer=),
+// its recipe (--recipe=nsis, msi or inno), which exe it holds (--exe-arch=),
 // and the stand-in (--standin=) and the exe it should install (--launcher=).
 int wmain(int argc, wchar_t** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -515,8 +510,15 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring argument = argv[i];
     if (argument.starts_with(L"--installer=")) {
       servicelauncher::Given.Installer = servicelauncher::FullPath(argument.substr(12));
-    } else if (argument.starts_with(L"--missing=")) {
-      servicelauncher::Given.Missing = argument.substr(10);
+    } else if (argument.starts_with(L"--recipe=")) {
+      const std::wstring recipe = argument.substr(9);
+      if (recipe != L"nsis" && recipe != L"msi" && recipe != L"inno") {
+        std::fwprintf(stderr, L"unknown recipe: %ls\n", recipe.c_str());
+        return 2;
+      }
+      servicelauncher::Given.Kind = recipe == L"msi"    ? servicelauncher::Recipe::Msi
+                                    : recipe == L"inno" ? servicelauncher::Recipe::Inno
+                                                        : servicelauncher::Recipe::Nsis;
     } else if (argument.starts_with(L"--exe-arch=")) {
       servicelauncher::Given.ExeArch = argument.substr(11);
     } else {
