@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds every tree and runs every test, one stage a tree
-# or check: the unit tests natively, each Windows tree (GCC and clang, x64 and
-# x86) built and its suites (unit, image, end to end, installers) run under
-# Wine on a virtual display, x86 natively or under the emulator set-up
-# registered where the kernel cannot run 32-bit code; the exes' images checked
+# or check: the unit tests natively, each Windows tree (GCC x86 and x64, the
+# shipped exes, and clang x64, the second compiler) built and its suites
+# (unit, image, end to end, installers) run under Wine on a virtual display,
+# x86 natively or under the emulator set-up registered where the kernel
+# cannot run 32-bit code; the exes' images checked
 # natively, the fuzz targets, the static checks and sanitizers, and last the
 # release, built twice in two folders to the same bytes, and signed.
 #
@@ -66,10 +67,12 @@ windows_tree() {
   stage_background "$tree: Wine suites ($how)" wine_suites "$tree"
 }
 
-# The exes of the trees $1-x86 and $1-x64, checked by the native image reader.
+# The exes of the given trees (folders ending in -x86 or -x64), checked by the
+# native image reader.
 images() {
-  build/native/tests/image/image_tests --gtest_brief=1 \
-    --exe=x86:build/"$1"-x86/ServiceLauncher.exe --exe=x64:build/"$1"-x64/ServiceLauncher.exe
+  local tree exes=()
+  for tree in "$@"; do exes+=(--exe="${tree##*-}:$tree/ServiceLauncher.exe"); done
+  build/native/tests/image/image_tests --gtest_brief=1 "${exes[@]}"
 }
 
 # The exe as a toolchain file that names only the compilers builds it (as
@@ -100,9 +103,8 @@ windows_tree windows-x64
 if [ "$mode" = all ]; then
   windows_tree windows-x86
   windows_tree clang-x64
-  windows_tree clang-x86
-  stage "exe images, GCC x86 and x64 (native reader)" images windows
-  stage "exe images, clang x86 and x64 (native reader)" images clang
+  stage "exe images, GCC x86 and x64 (native reader)" images build/windows-x86 build/windows-x64
+  stage "exe image, clang x64 (native reader)" images build/clang-x64
   stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
   stage "clang-format" check_format
   stage "clang-tidy" check_tidy

@@ -169,9 +169,10 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
     return testing::AssertionSuccess();
   }
   const std::wstring productName = L"Glyphtag.NET\\";
+  const std::wstring product = maker + L"\\Glyphtag.NET";
   std::vector<std::wstring> content = FolderContent(maker);
   if (std::ranges::find(content, productName) != content.end()) {
-    for (const std::wstring& name : FolderContent(maker + L"\\" + productName)) {
+    for (const std::wstring& name : FolderContent(product)) {
       content.push_back(productName + name);
     }
   }
@@ -183,7 +184,7 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
     }
     return failure << "; the test will not touch a folder it did not make";
   }
-  RemoveDirectoryW((maker + L"\\" + productName).c_str());
+  RemoveDirectoryW(product.c_str());
   if (!RemoveDirectoryW(maker.c_str())) {
     return testing::AssertionFailure() << "cannot remove " << maker << ", left by an earlier run of this test: error "
                                        << GetLastError();
