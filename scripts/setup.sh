@@ -282,11 +282,15 @@ remove_packages() {
     echo "  none of them is installed now."
     return 0
   fi
+  # apt also takes what depends on them. Packages it installed only as
+  # dependencies (marked automatic) go with them, as they came; one anybody
+  # asked for keeps them all.
   others=$(apt-get -s remove "${installed[@]}" 2>/dev/null |
     awk -v native=":$(dpkg --print-architecture)" '$1 == "Remv" { sub(native "$", "", $2); print $2 }' |
-    grep -vxF -f <(printf '%s\n' "${installed[@]}") | paste -sd ' ') || true
+    grep -vxF -f <(printf '%s\n' "${installed[@]}") |
+    grep -vxF -f <(apt-mark showauto 2>/dev/null | sed "s/:$(dpkg --print-architecture)\$//") | paste -sd ' ') || true
   if [ -n "$others" ]; then
-    echo "  not removed: apt would take with them packages set-up did not install: $others"
+    echo "  not removed: apt would take with them packages that were asked for, not set-up's: $others"
     return 1
   fi
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "${installed[@]}"
