@@ -15,8 +15,7 @@ source scripts/output.sh
 source scripts/require.sh
 source scripts/wine.sh
 source scripts/standin.sh
-require cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
-  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wineserver:wine || exit 1
+require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wineserver || exit 1
 choose_windows_arch
 
 service=$standin_service

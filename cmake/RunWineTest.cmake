@@ -24,7 +24,7 @@ set(loader_assertion
 set(loader_assertion_status 127)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/WineLayout.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WineEnvironment.cmake)
 arguments_after_separator(command)
 if(NOT WINE_LOADER OR NOT command)
   message(FATAL_ERROR

@@ -8,9 +8,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 source scripts/output.sh
 source scripts/require.sh
-source scripts/checks.sh
-require cmake:cmake ninja:ninja-build clang-format:clang-format run-clang-tidy-14:clang-tidy valgrind:valgrind \
-  clang++:clang x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix || exit 1
+source scripts/format-and-tidy.sh
+require cmake ninja clang-format run-clang-tidy-14 valgrind clang++ x86_64-w64-mingw32-g++-posix || exit 1
 
 stage "clang-format" check_format
 stage "clang-tidy" check_tidy

@@ -19,10 +19,12 @@
 # The password is taken into a variable that no child inherits and out of the
 # environment before any other command runs, so that cmake, the compilers, zip
 # and osslsigncode never hold it in theirs; with tracing off, so that bash -x
-# never prints it.
+# never prints it. (The environment this script was started with stays in its
+# /proc/<pid>/environ, readable by its user and root alone, until it exits.)
 case $- in *x*) tracing=1 ;; *) tracing= ;; esac
 { set +x; } 2>/dev/null
 sign_password=${SERVICELAUNCHER_SIGN_PASSWORD-} sign_password_given=${SERVICELAUNCHER_SIGN_PASSWORD+yes}
+export -n SERVICELAUNCHER_SIGN_PASSWORD
 unset SERVICELAUNCHER_SIGN_PASSWORD
 [ -z "$tracing" ] || set -x
 
@@ -42,12 +44,6 @@ release() (
   dist=${SERVICELAUNCHER_DIST_DIR:-dist}
   name=ServiceLauncher-$version
   folder=$dist/$name
-  # The password goes to osslsigncode through a file only this user can
-  # read, never through a command line or the environment, and is deleted
-  # on any exit.
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-
   steps=6
   [ -n "${SERVICELAUNCHER_SIGN_PFX:-}" ] && steps=7
   step_number=0
@@ -93,13 +89,17 @@ build_exe() {
   heartbeat cmake --workflow --preset "release-$1"
 }
 
-# Writes the password for osslsigncode, with tracing off as above.
-write_password() {
-  local tracing=
+# osslsigncode ARGUMENTS...: runs it with the password on its standard input
+# (-readpass -), through a pipe from bash's own printf: never in a file,
+# where a killed run would leave it and freed blocks keep it, nor on a
+# command line or in an environment. Tracing off, as above.
+osslsigncode_with_password() {
+  local tracing='' status=0
   case $- in *x*) tracing=1 ;; esac
   { set +x; } 2>/dev/null
-  (umask 077 && printf '%s' "$sign_password" >"$work/password")
+  printf '%s' "$sign_password" | osslsigncode "$@" -readpass - || status=$?
   [ -z "$tracing" ] || set -x
+  return "$status"
 }
 
 # Signs the built exes into the folder. SHA256SUMS.unsigned keeps their
@@ -113,15 +113,13 @@ sign_exes() {
   local timestamp=() arch
   (cd "$folder" && sha256sum x64/ServiceLauncher.exe x86/ServiceLauncher.exe >SHA256SUMS.unsigned)
   [ -n "${SERVICELAUNCHER_TIMESTAMP_URL:-}" ] && timestamp=(-ts "$SERVICELAUNCHER_TIMESTAMP_URL")
-  write_password
   for arch in x86 x64; do
     rm -f "$folder/$arch/ServiceLauncher.exe"
-    osslsigncode sign -pkcs12 "$SERVICELAUNCHER_SIGN_PFX" -readpass "$work/password" -h sha256 \
-      -n ServiceLauncher "${timestamp[@]}" -in "build/release-$arch/ServiceLauncher.exe" \
-      -out "$folder/$arch/ServiceLauncher.exe" >/dev/null || { rm -f "$work/password"; return 1; }
+    osslsigncode_with_password sign -pkcs12 "$SERVICELAUNCHER_SIGN_PFX" -h sha256 -n ServiceLauncher \
+      "${timestamp[@]}" -in "build/release-$arch/ServiceLauncher.exe" -out "$folder/$arch/ServiceLauncher.exe" \
+      >/dev/null || return 1
     chmod 644 "$folder/$arch/ServiceLauncher.exe"
   done
-  rm -f "$work/password"
 }
 
 assemble() {
@@ -161,8 +159,7 @@ check_sums() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   cd "$(dirname "$0")/.."
-  require cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
-    x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix zip:zip
-  [ -z "${SERVICELAUNCHER_SIGN_PFX:-}" ] || require osslsigncode:osslsigncode
+  require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix zip
+  [ -z "${SERVICELAUNCHER_SIGN_PFX:-}" ] || require osslsigncode
   release
 fi

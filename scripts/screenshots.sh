@@ -8,8 +8,7 @@ source scripts/output.sh
 source scripts/require.sh
 source scripts/wine.sh
 source scripts/standin.sh
-require cmake:cmake ninja:ninja-build i686-w64-mingw32-g++-posix:g++-mingw-w64-i686-posix \
-  x86_64-w64-mingw32-g++-posix:g++-mingw-w64-x86-64-posix wineserver:wine xvfb-run:xvfb import:imagemagick
+require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wineserver xvfb-run import
 
 open_wine_work screenshots ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD

@@ -16,15 +16,10 @@ cd "$(dirname "$0")/.."
 source scripts/output.sh
 source scripts/wine.sh
 
-# What the builds and tests need: CMake and GoogleTest, the i686 and x86-64
-# mingw-w64 toolchains, 32- and 64-bit Wine with its fonts, Xvfb, clang's
-# sanitizer and fuzzer runtime and its tools, the installer builders, and what
-# a release is signed and zipped with.
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy valgrind googletest
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine xvfb xauth imagemagick time osslsigncode zip openssl nsis wixl
-)
+# What the builds and tests need: the first word of each line of
+# scripts/packages.txt, in its order (the rest names commands, for require.sh).
+listed_packages=$(awk '{ sub(/#.*/, "") } NF { print $1 }' scripts/packages.txt)
+mapfile -t packages <<<"$listed_packages"
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 # Succeeds where "${as_root[@]}" can run a command: root, or sudo without a password.

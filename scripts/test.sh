@@ -28,7 +28,7 @@ start=$SECONDS
 bash scripts/setup.sh || exit 1
 source scripts/output.sh
 source scripts/wine.sh
-source scripts/checks.sh
+source scripts/format-and-tidy.sh
 
 mode=${1:-all}
 case $mode in all | quick) ;; *) echo "usage: bash scripts/test.sh [quick]" >&2; exit 2 ;; esac

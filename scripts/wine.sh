@@ -88,18 +88,23 @@ build_windows() {
     heartbeat cmake --build --preset "windows-$WINDOWS_ARCH" --target "$@"
 }
 
-# Wine's programs start with a fixed address-space layout where the machine
-# allows one (cmake/WineLayout.cmake says why).
+# Wine's programs start as ctest starts them: after the layout command in
+# fixed_layout and with the variables exported, both set by use_wine_prefix
+# from cmake/WineEnvironment.cmake.
 fixed_layout=()
-if setarch -R true 2>/dev/null; then fixed_layout=(setarch -R); fi
 wine() { "${fixed_layout[@]}" "$WINELOADER" "$@"; }
 winepath() { "${fixed_layout[@]}" "$WINELOADER" winepath "$@"; }
 
 # Selects the Wine prefix of the chosen tree, made by its ctest fixture if it
-# is not there yet. Another script's prefix: pass a folder, made the same way.
+# is not there yet, and the Wine environment. Another script's prefix: pass a
+# folder, made the same way.
 use_wine_prefix() {
-  local prefix=${1:-$WINDOWS_BUILD/wineprefix}
-  export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  local prefix=${1:-$WINDOWS_BUILD/wineprefix} printed variables
+  printed=$(cmake -P cmake/WineEnvironment.cmake) || { echo "Reading the Wine environment failed." >&2; return 1; }
+  # The layout command on the first line, then a NAME=VALUE line each.
+  read -ra fixed_layout <<<"${printed%%$'\n'*}"
+  mapfile -t variables <<<"${printed#*$'\n'}"
+  export WINEPREFIX=$prefix "${variables[@]}"
   heartbeat cmake -DWINE_LOADER="$WINELOADER" -DWINE_BASE="$PWD/build/wine-base" -DWINEPREFIX="$prefix" \
     -P cmake/WinePrefix.cmake || { echo "Making the Wine prefix $prefix failed." >&2; return 1; }
 }

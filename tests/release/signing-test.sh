@@ -3,7 +3,9 @@
 # makes a throwaway self-signed code-signing certificate, has
 # scripts/release.sh sign both exes with it (into a folder of its own, not
 # dist/), then checks that the password showed neither in a trace of that
-# release (bash -x) nor in osslsigncode's environment, and for each exe that
+# release (bash -x) nor in osslsigncode's environment or command line, and
+# that no file the release left (its temporary folder, the build trees, the
+# release itself) holds it; and for each exe that
 #   - osslsigncode verify accepts it against that certificate, and rejects it
 #     against another one and once one byte of its code is changed;
 #   - removing the signature gives back the unsigned release exe, byte for byte;
@@ -59,18 +61,23 @@ export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$work/signer.p12
 echo "== scripts/release.sh, signing"
 dist=$work/dist
 # Traced (set -x), and with osslsigncode behind a stand-in that records the
-# environment it was given: the password must show in neither.
-mkdir "$work/bin"
-printf '#!/bin/sh\nenv >>"%s"\nexec "%s" "$@"\n' "$work/signer-environment" "$(command -v osslsigncode)" \
-  >"$work/bin/osslsigncode"
+# environment and the command line it was given: the password must show in
+# none of them. Its temporary files go to a folder of the test's own.
+mkdir "$work/bin" "$work/tmp"
+printf '#!/bin/sh\nenv >>"%s"\nprintf "%%s\\n" "$*" >>"%s"\nexec "%s" "$@"\n' "$work/signer-environment" \
+  "$work/signer-arguments" "$(command -v osslsigncode)" >"$work/bin/osslsigncode"
 chmod +x "$work/bin/osslsigncode"
-(export SERVICELAUNCHER_DIST_DIR=$dist PATH=$work/bin:$PATH && set -x && source scripts/release.sh && release) \
-  2>"$work/trace" | sed 's/^/   /'
+(export SERVICELAUNCHER_DIST_DIR=$dist PATH=$work/bin:$PATH TMPDIR=$work/tmp && set -x && source scripts/release.sh &&
+  release) 2>"$work/trace" | sed 's/^/   /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || { tail -n 40 "$work/trace" >&2; echo "The signed release failed." >&2; exit 1; }
 check "the release traced with set -x: the trace does not show the signing password" \
   refused grep -qF "$SERVICELAUNCHER_SIGN_PASSWORD" "$work/trace"
 check "osslsigncode ran, and its environment does not hold the signing password" \
   bash -c '[ -s "$1" ] && ! grep -qF "$2" "$1"' check "$work/signer-environment" "$SERVICELAUNCHER_SIGN_PASSWORD"
+check "osslsigncode ran, and its command line does not hold the signing password" \
+  bash -c '[ -s "$1" ] && ! grep -qF "$2" "$1"' check "$work/signer-arguments" "$SERVICELAUNCHER_SIGN_PASSWORD"
+check "no file the release left, in its temporary folder, the build trees or the release, holds the password" \
+  refused grep -rlF "$SERVICELAUNCHER_SIGN_PASSWORD" "$work/tmp" "$dist" build/release-x86 build/release-x64
 unset SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX
 folders=("$dist"/ServiceLauncher-*/)
 folder=${folders[0]%/}

@@ -13,6 +13,15 @@ check_format() {
   cpp_files | xargs -r clang-format --dry-run -Werror
 }
 
+# configure_quietly PRESET...: configures each tree, its report left out (not
+# its errors), so that heartbeat, which runs this, still shows the wait.
+configure_quietly() {
+  local preset
+  for preset in "$@"; do
+    cmake --preset "$preset" >/dev/null || return 1
+  done
+}
+
 # clang-tidy over every C++ folder: the portable code through the native
 # tree's compile database, the fuzz targets through the fuzz tree's, and the
 # Win32 code, the stand-in service and the Windows-side suites through the
@@ -21,8 +30,7 @@ check_format() {
 # the trees configured, not built.
 check_tidy() {
   local root=$PWD status=0
-  heartbeat cmake --preset native >/dev/null && heartbeat cmake --preset clang-x64 >/dev/null &&
-    heartbeat cmake --preset fuzz >/dev/null || return 1
+  heartbeat configure_quietly native clang-x64 fuzz || return 1
   heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" ||
     status=1
   heartbeat run-clang-tidy-14 -quiet -p build/fuzz "^$root/tests/fuzz/" || status=1
