@@ -48,10 +48,13 @@ record() {
   printf '%s\n' "$2" | "${as_root[@]}" tee -a "$1" >/dev/null
 }
 
+# Succeeds when the Debian package $1 is installed.
+is_installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
 install_packages() {
   local missing=() package
   for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    is_installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
@@ -109,7 +112,7 @@ install_emulator() {
     "${as_root[@]}" tee "$backports_pin" >/dev/null
   record "$apt_files_record" "$backports_pin"
   # An older qemu-user the machine had is upgraded, not installed: not recorded.
-  if dpkg-query -W -f='${Status}' qemu-user 2>/dev/null | grep -q "install ok installed"; then
+  if is_installed qemu-user; then
     heartbeat "${as_root[@]}" apt-get update -qq &&
       heartbeat "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends qemu-user
   else
@@ -264,14 +267,12 @@ settle() {
 record_lines() { awk 'NF && !seen[$0]++' "$1"; }
 
 # Removes those of the packages $@ still installed, unless apt would remove
-# another package with them (one installed since, that needs them): then it
+# a package someone asked for with them (one that needs them): then it
 # names those and removes nothing.
 remove_packages() {
   local package installed=() others
   for package in "$@"; do
-    if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-      installed+=("$package")
-    fi
+    if is_installed "$package"; then installed+=("$package"); fi
   done
   if [ ${#installed[@]} -eq 0 ]; then
     echo "  none of them is installed now."
@@ -394,7 +395,7 @@ undo_packages() {
     settle "$installed_record" 0
     return 0
   fi
-  act "remove the Debian packages set-up installed (none, if apt would take others with them)" \
+  act "remove the Debian packages set-up installed (none, if apt would also take a package someone asked for)" \
     remove_packages "${packages[@]}" || status=$?
   settle "$installed_record" "$status"
 }
