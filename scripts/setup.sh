@@ -10,7 +10,7 @@
 #   bash scripts/setup.sh                     set up
 #   bash scripts/setup.sh --undo [--dry-run]  take it back; --dry-run prints apt's simulation
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/output.sh
 source scripts/packages.sh
 
