@@ -13,7 +13,7 @@
 # records nothing twice. The README's two commands run it first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/wine.sh
 
 # What the builds and tests need: the first word of each line of

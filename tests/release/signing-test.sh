@@ -17,7 +17,7 @@
 # scripts/test.sh runs it, once set-up is done.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/wine.sh
 source scripts/standin.sh
 
