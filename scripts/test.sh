@@ -4,16 +4,16 @@
 # shipped exes, and clang x64, the second compiler) built and its suites
 # (unit, image, end to end, installers) run under Wine on a virtual display,
 # x86 natively or under the emulator set-up registered where the kernel
-# cannot run 32-bit code; the exes' images checked
+# cannot run 32-bit code (docs/decisions/0004); the exes' images checked
 # natively, the fuzz targets, the static checks and sanitizers, and last the
 # release, built twice in two folders to the same bytes, and signed.
 #
 # The Wine suites spend most of their time waiting on the service, so each
-# tree's run in a prefix of its own in the background while the next tree
-# builds and the checks run, as does the fuzzing, which takes one core for a
-# fixed time; their output is shown whole as each ends. Every
-# stage runs even after one fails; the summary lists them all, with the loader
-# assertions excused at exit (cmake/RunWineTest.cmake), if any.
+# tree's run in a prefix of its own (docs/decisions/0003) in the background
+# while the next tree builds and the checks run, as does the fuzzing, which
+# takes one core for a fixed time; their output is shown whole as each ends.
+# Every stage runs even after one fails; the summary lists them all, with the
+# loader assertions excused at exit (cmake/RunWineTest.cmake), if any.
 #
 #   bash scripts/test.sh          everything
 #   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
