@@ -61,12 +61,17 @@ pfx=$work/signer.p12
 printf '%s\n' "$password" | (umask 077 && openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" \
   -out "$pfx" -passout stdin) || { echo "openssl could not make the PKCS#12 file" >&2; exit 1; }
 
-# files_holding_password FILE...: lists the files, searched through folders,
-# that hold the password, and succeeds when there is one; grep reads it from a
-# pipe, not from its command line.
-files_holding_password() { grep -rlF -f <(printf '%s\n' "$password") -- "$@"; }
+# none_holds_password FILE...: succeeds when grep read every file, searching
+# through folders, and none holds the password; lists those that do. grep
+# reads the password from a pipe, not from its command line. A file or folder
+# it cannot read fails the check (status 2), as it could hide the password.
+none_holds_password() {
+  local status=0
+  grep -rlF -f <(printf '%s\n' "$password") -- "$@" || status=$?
+  [ "$status" -eq 1 ]
+}
 # The record FILE of osslsigncode's runs is there and does not hold the password.
-recorded_without_password() { [ -s "$1" ] && ! files_holding_password "$1"; }
+recorded_without_password() { [ -s "$1" ] && none_holds_password "$1"; }
 
 echo "== scripts/release.sh, signing"
 dist=$work/dist
@@ -90,13 +95,13 @@ chmod +x "$work/bin/osslsigncode"
 ) 2>"$work/trace" | sed 's/^/   /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || { tail -n 40 "$work/trace" >&2; echo "The signed release failed." >&2; exit 1; }
 check "the release traced with set -x: the trace does not show the signing password" \
-  refused files_holding_password "$work/trace"
+  none_holds_password "$work/trace"
 check "osslsigncode ran, and its environment does not hold the signing password" \
   recorded_without_password "$work/signer-environment"
 check "osslsigncode ran, and its command line does not hold the signing password" \
   recorded_without_password "$work/signer-arguments"
 check "no file the release left, in its temporary folder, the build trees or the release, holds the password" \
-  refused files_holding_password "$work/tmp" "$dist" build/release-x86 build/release-x64
+  none_holds_password "$work/tmp" "$dist" build/release-x86 build/release-x64
 folders=("$dist"/ServiceLauncher-*/)
 folder=${folders[0]%/}
 
