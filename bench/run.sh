@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${RUNS:-7}
 
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/require.sh
 source scripts/wine.sh
 source scripts/standin.sh

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/wine.sh
 source scripts/standin.sh
 

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
-# The checks beyond the test suites, sourced by check.sh and test.sh, each a
-# stage's command: formatting, and clang-tidy over every C++ folder.
+# The checks beyond the test suites, sourced by test.sh, each a stage's
+# command: formatting, and clang-tidy over every C++ folder. The tools go by
+# their unversioned names: Debian's default LLVM, which clang is, picks one
+# version for clang, clang-format and clang-tidy alike.
 
 # Our C++ files, committed or new, never a build tree's.
 cpp_files() {
@@ -31,10 +33,17 @@ configure_quietly() {
 check_tidy() {
   local root=$PWD status=0
   heartbeat configure_quietly native clang-x64 fuzz || return 1
-  heartbeat run-clang-tidy-14 -quiet -p build/native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" ||
-    status=1
-  heartbeat run-clang-tidy-14 -quiet -p build/fuzz "^$root/tests/fuzz/" || status=1
-  heartbeat run-clang-tidy-14 -quiet -p build/clang-x64 \
-    "^$root/(platform/win32|tests/e2e|tests/standin|tests/installer|tests/runtime|tests/support)/" "^$root/launcher/main\.cpp$" || status=1
+  tidy native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" || status=1
+  tidy fuzz "^$root/tests/fuzz/" || status=1
+  tidy clang-x64 "^$root/(platform/win32|tests/e2e|tests/standin|tests/installer|tests/runtime|tests/support)/" \
+    "^$root/launcher/main\.cpp$" || status=1
   return "$status"
+}
+
+# tidy TREE FILE-PATTERN...: clang-tidy over the files of TREE's compile
+# database that a pattern matches.
+tidy() {
+  local tree=$1
+  shift
+  heartbeat run-clang-tidy -quiet -p "build/$tree" "$@"
 }

@@ -28,7 +28,7 @@ export -n SERVICELAUNCHER_SIGN_PASSWORD
 unset SERVICELAUNCHER_SIGN_PASSWORD
 [ -z "$tracing" ] || set -x
 
-source "$(dirname "${BASH_SOURCE[0]}")/output.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/heartbeat.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/require.sh"
 
 # The release from the checkout in the current folder.

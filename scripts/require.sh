@@ -1,7 +1,6 @@
 # shellcheck shell=bash
 # The tools a script needs, checked before it starts, sourced by the scripts
-# that never install anything (check.sh, release.sh, screenshots.sh, the
-# benchmark): a missing tool stops the script with the Debian package that
+# that never install anything (release.sh, screenshots.sh, the benchmark): a missing tool stops the script with the Debian package that
 # brings it, as scripts/packages.txt pairs them, and scripts/setup.sh, which
 # installs them all.
 

@@ -4,7 +4,7 @@
 # Installs nothing: a missing tool stops it, naming its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/require.sh
 source scripts/wine.sh
 source scripts/standin.sh

@@ -11,7 +11,7 @@
 #   bash scripts/setup.sh --undo [--dry-run]  take it back; --dry-run prints apt's simulation
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/packages.sh
 
 as_root=()

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # The stand-in service for the scripts that run the launcher outside ctest
 # (demo, screenshots, the benchmark, the signing test), sourced after
-# scripts/output.sh and scripts/wine.sh: a work folder and Wine prefix of the
+# scripts/heartbeat.sh and scripts/wine.sh: a work folder and Wine prefix of the
 # script's own, the stand-in installed as the product's service with its
 # port configured, and all of it taken out again.
 

@@ -4,19 +4,21 @@
 # shipped exes, and clang x64, the second compiler) built and its suites
 # (unit, image, end to end, installers) run under Wine on a virtual display,
 # x86 natively or under the emulator set-up registered where the kernel
-# cannot run 32-bit code; the exes' images checked
+# cannot run 32-bit code (docs/decisions/0004); the exes' images checked
 # natively, the fuzz targets, the static checks and sanitizers, and last the
 # release, built twice in two folders to the same bytes, and signed.
 #
 # The Wine suites spend most of their time waiting on the service, so each
-# tree's run in a prefix of its own in the background while the next tree
-# builds and the checks run, as does the fuzzing, which takes one core for a
-# fixed time; their output is shown whole as each ends. Every
-# stage runs even after one fails; the summary lists them all, with the loader
-# assertions excused at exit (cmake/RunWineTest.cmake), if any.
+# tree's run in a prefix of its own (docs/decisions/0003) in the background
+# while the next tree builds and the checks run, as does the fuzzing, which
+# takes one core for a fixed time; their output is shown whole as each ends.
+# Every stage runs even after one fails; the summary lists them all, with the
+# loader assertions excused at exit (cmake/RunWineTest.cmake), if any.
 #
 #   bash scripts/test.sh          everything
 #   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
+#   bash scripts/test.sh checks   clang-format, clang-tidy, and the unit tests under
+#                                 ASan and UBSan and under valgrind's memcheck
 #   SERVICELAUNCHER_X64_ONLY=1    take the x64-only path even where x86 runs
 #
 # In a CI run (CI set), the x86 exe is the product and must be proven: x86
@@ -26,12 +28,13 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 start=$SECONDS
 bash scripts/setup.sh || exit 1
-source scripts/output.sh
+source scripts/heartbeat.sh
+source scripts/stages.sh
 source scripts/wine.sh
 source scripts/format-and-tidy.sh
 
 mode=${1:-all}
-case $mode in all | quick) ;; *) echo "usage: bash scripts/test.sh [quick]" >&2; exit 2 ;; esac
+case $mode in all | quick | checks) ;; *) echo "usage: bash scripts/test.sh [quick | checks]" >&2; exit 2 ;; esac
 
 mkdir -p build
 rm -rf "$stage_logs"
@@ -96,23 +99,41 @@ compilers_only() {
   }
 }
 
-stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
-# libFuzzer fuzzes each target for a fixed time on one core: beside the builds.
-[ "$mode" = quick ] || stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
-windows_tree windows-x64
-if [ "$mode" = all ]; then
-  windows_tree windows-x86
-  windows_tree clang-x64
-  stage "exe images, GCC x86 and x64 (native reader)" images build/windows-x86 build/windows-x64
-  stage "exe image, clang x64 (native reader)" images build/clang-x64
-  stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
+# The unit tests under valgrind's memcheck alone, from the native tree. The
+# test is picked by name, so a run that finds none (valgrind missing, the test
+# renamed) fails.
+memcheck() {
+  cmake --preset native >/dev/null && cmake --build --preset native &&
+    ctest --preset native -R memcheck --no-tests=error
+}
+
+# The checks beyond the test suites, and the unit tests under the sanitizers.
+checks() {
   stage "clang-format" check_format
   stage "clang-tidy" check_tidy
   stage "unit tests under ASan and UBSan" heartbeat cmake --workflow --preset sanitize
-  stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
-  stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
+}
+
+if [ "$mode" = checks ]; then
+  checks
+  stage "unit tests under valgrind's memcheck" heartbeat memcheck
+else
+  stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
+  # libFuzzer fuzzes each target for a fixed time on one core: beside the builds.
+  [ "$mode" = quick ] || stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
+  windows_tree windows-x64
+  if [ "$mode" = all ]; then
+    windows_tree windows-x86
+    windows_tree clang-x64
+    stage "exe images, GCC x86 and x64 (native reader)" images build/windows-x86 build/windows-x64
+    stage "exe image, clang x64 (native reader)" images build/clang-x64
+    stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
+    checks
+    stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
+    stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
+  fi
+  stage_wait
 fi
-stage_wait
 
 stage_report "test.sh${1:+ $1}"
 status=$?

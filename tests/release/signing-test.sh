@@ -12,12 +12,14 @@
 #   - the image checks pass on it;
 #   - under Wine, its -a restarts the stand-in service on the configured port
 #     (x64, and x86 where Wine's 32-bit loader runs).
-# Every check runs; any failure fails the test. The certificate, its key and
-# its password live in a private temporary folder, deleted on exit.
+# Every check runs; any failure fails the test. The certificate and its key
+# live in a private temporary folder, deleted on exit; the password in a
+# variable of this shell alone, handed to openssl, grep and the release
+# through pipes, never on a command line or in a child's environment.
 # scripts/test.sh runs it, once set-up is done.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
-source scripts/output.sh
+source scripts/heartbeat.sh
 source scripts/wine.sh
 source scripts/standin.sh
 
@@ -53,32 +55,53 @@ make_certificate() {
 echo "== A throwaway code-signing certificate"
 (umask 077 && make_certificate signer "ServiceLauncher test signer" && make_certificate stranger "Someone else") ||
   { echo "openssl could not make the certificates" >&2; exit 1; }
-SERVICELAUNCHER_SIGN_PASSWORD=$(openssl rand -hex 16)
-export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$work/signer.p12
-(umask 077 && openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" -out "$SERVICELAUNCHER_SIGN_PFX" \
-  -passout env:SERVICELAUNCHER_SIGN_PASSWORD) || { echo "openssl could not make the PKCS#12 file" >&2; exit 1; }
+password=$(openssl rand -hex 16)
+pfx=$work/signer.p12
+# printf is bash's own: the password goes down the pipe from this shell.
+printf '%s\n' "$password" | (umask 077 && openssl pkcs12 -export -inkey "$work/signer.key" -in "$work/signer.pem" \
+  -out "$pfx" -passout stdin) || { echo "openssl could not make the PKCS#12 file" >&2; exit 1; }
+
+# none_holds_password FILE...: succeeds when grep read every file, searching
+# through folders, and none holds the password; lists those that do. grep
+# reads the password from a pipe, not from its command line. A file or folder
+# it cannot read fails the check (status 2), as it could hide the password.
+none_holds_password() {
+  local status=0
+  grep -rlF -f <(printf '%s\n' "$password") -- "$@" || status=$?
+  [ "$status" -eq 1 ]
+}
+# The record FILE of osslsigncode's runs is there and does not hold the password.
+recorded_without_password() { [ -s "$1" ] && none_holds_password "$1"; }
 
 echo "== scripts/release.sh, signing"
 dist=$work/dist
 # Traced (set -x), and with osslsigncode behind a stand-in that records the
 # environment and the command line it was given: the password must show in
 # none of them. Its temporary files go to a folder of the test's own.
+# release.sh takes the password from the environment, as a user hands it over,
+# and out of it before it runs anything: here it is exported in the subshell
+# that sources release.sh, with no program started in between, so that it
+# reaches a program's environment only if release.sh fails to take it out.
 mkdir "$work/bin" "$work/tmp"
 printf '#!/bin/sh\nenv >>"%s"\nprintf "%%s\\n" "$*" >>"%s"\nexec "%s" "$@"\n' "$work/signer-environment" \
   "$work/signer-arguments" "$(command -v osslsigncode)" >"$work/bin/osslsigncode"
 chmod +x "$work/bin/osslsigncode"
-(export SERVICELAUNCHER_DIST_DIR=$dist PATH=$work/bin:$PATH TMPDIR=$work/tmp && set -x && source scripts/release.sh &&
-  release) 2>"$work/trace" | sed 's/^/   /'
+(
+  SERVICELAUNCHER_SIGN_PASSWORD=$password
+  export SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX=$pfx SERVICELAUNCHER_DIST_DIR=$dist \
+    PATH=$work/bin:$PATH TMPDIR=$work/tmp
+  set -x
+  source scripts/release.sh && release
+) 2>"$work/trace" | sed 's/^/   /'
 [ "${PIPESTATUS[0]}" -eq 0 ] || { tail -n 40 "$work/trace" >&2; echo "The signed release failed." >&2; exit 1; }
 check "the release traced with set -x: the trace does not show the signing password" \
-  refused grep -qF "$SERVICELAUNCHER_SIGN_PASSWORD" "$work/trace"
+  none_holds_password "$work/trace"
 check "osslsigncode ran, and its environment does not hold the signing password" \
-  bash -c '[ -s "$1" ] && ! grep -qF "$2" "$1"' check "$work/signer-environment" "$SERVICELAUNCHER_SIGN_PASSWORD"
+  recorded_without_password "$work/signer-environment"
 check "osslsigncode ran, and its command line does not hold the signing password" \
-  bash -c '[ -s "$1" ] && ! grep -qF "$2" "$1"' check "$work/signer-arguments" "$SERVICELAUNCHER_SIGN_PASSWORD"
+  recorded_without_password "$work/signer-arguments"
 check "no file the release left, in its temporary folder, the build trees or the release, holds the password" \
-  refused grep -rlF "$SERVICELAUNCHER_SIGN_PASSWORD" "$work/tmp" "$dist" build/release-x86 build/release-x64
-unset SERVICELAUNCHER_SIGN_PASSWORD SERVICELAUNCHER_SIGN_PFX
+  none_holds_password "$work/tmp" "$dist" build/release-x86 build/release-x64
 folders=("$dist"/ServiceLauncher-*/)
 folder=${folders[0]%/}
 

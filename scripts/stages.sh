@@ -1,36 +1,8 @@
 # shellcheck shell=bash
-# The output of long runs, sourced by the entry scripts: a heartbeat for work
-# that prints nothing for a while, and stages, each under a heading, with a
-# summary of their outcomes and times at the end. A stage may run in the
-# background; its output is then held and shown whole when it ends, so that
-# no two stages' lines mix.
-
-# ninja's own progress line: steps done of all, percentage, elapsed time.
-export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %p %es] "}
-
-# heartbeat COMMAND...: runs COMMAND with its output as it is, and says that
-# it is still running whenever it has printed nothing for 20 s, so that no
-# stretch of a long run stays silent. Returns COMMAND's status.
-heartbeat() {
-  "$@" 2>&1 | _heartbeat_relay
-  return "${PIPESTATUS[0]}"
-}
-
-_heartbeat_relay() {
-  local start=$SECONDS held='' part
-  while :; do
-    if IFS= read -r -t 20 part; then
-      printf '%s\n' "$held$part"
-      held=
-    elif (($? > 128)); then
-      held+=$part
-      printf '  ... still running (%d s)\n' $((SECONDS - start))
-    else
-      [ -z "$held$part" ] || printf '%s\n' "$held$part"
-      return 0
-    fi
-  done
-}
+# The stages of scripts/test.sh: each runs under a heading, even after an
+# earlier one failed, and a summary of their outcomes and times comes at the
+# end. A stage may run in the background; its output is then held and shown
+# whole when it ends, so that no two stages' lines mix.
 
 stage_summary=()
 stage_failures=()
