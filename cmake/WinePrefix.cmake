@@ -25,6 +25,8 @@ wine_fixed_layout(fixed_layout)
 
 # Written last, so that every file linked from the booted prefix is older.
 set(wine_prefix_stamp .servicelauncher-prefix)
+# C:\ of the prefix: lets the tests change it (tests/support/MachineGuard.h).
+set(wine_prefix_marker drive_c/servicelauncher-test-prefix.txt)
 
 # The wineserver of a prefix, waited for: it writes the registry files when it
 # ends. An optional second argument is set to whether there was a server to end
@@ -45,7 +47,7 @@ endfunction()
 # Succeeds (sets ${result} TRUE) when the prefix exists, made by this Wine.
 function(prefix_current prefix result)
   set(${result} FALSE PARENT_SCOPE)
-  if(EXISTS ${prefix}/system.reg AND EXISTS ${prefix}/${wine_prefix_stamp})
+  if(EXISTS ${prefix}/system.reg AND EXISTS ${prefix}/${wine_prefix_stamp} AND EXISTS ${prefix}/${wine_prefix_marker})
     file(READ ${prefix}/${wine_prefix_stamp} made_by)
     if(made_by STREQUAL wine_version)
       set(${result} TRUE PARENT_SCOPE)
@@ -86,6 +88,7 @@ function(make_wine_prefix)
     set(ENV{WINEPREFIX} ${WINE_BASE})
     execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot -i COMMAND_ERROR_IS_FATAL ANY)
     end_wineserver(${WINE_BASE})
+    file(WRITE ${WINE_BASE}/${wine_prefix_marker} "Made by a ServiceLauncher build tree for its tests, which may change it.\n")
     file(WRITE ${WINE_BASE}/${wine_prefix_stamp} "${wine_version}")
   endif()
 

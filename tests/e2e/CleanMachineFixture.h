@@ -15,10 +15,9 @@
 #include "tests/e2e/LauncherRun.h"
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInLog.h"
+#include "tests/support/Product.h"
 
 namespace servicelauncher {
-
-inline constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
 
 // Ticks of different processes and sleeps may disagree by this much: the
 // tick count's granularity on Windows is 15.6 ms.

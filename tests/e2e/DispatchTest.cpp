@@ -11,15 +11,13 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/Product.h"
 
 namespace servicelauncher {
 
 namespace {
 
 using Args = std::vector<std::wstring>;
-
-// 21 polls, each followed by a 200 ms wait.
-constexpr std::uint64_t AllPollsMs = std::uint64_t{21} * 200;
 
 // CreateProcessW's limit on the whole command line, terminator included.
 constexpr std::size_t CommandLineLimit = 32767;

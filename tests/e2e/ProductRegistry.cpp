@@ -3,13 +3,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/MachineGuard.h"
+#include "tests/support/Product.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
 
 namespace {
-
-constexpr wchar_t ProductKeyPath[] = L"Software\\Norvane\\Glyphtag.NET";
 
 void Check(LSTATUS status, const char* what) {
   if (status != ERROR_SUCCESS) {
@@ -24,6 +24,7 @@ void WriteProductValue(RegistryView view, std::wstring_view name, DWORD type, co
   Check(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE | static_cast<REGSAM>(view), nullptr, key.put(), nullptr),
         "RegCreateKeyExW");
+  Check(MarkAsWrittenByTests(key.get()), "RegSetValueExW");
   Check(RegSetValueExW(key.get(), std::wstring(name).c_str(), 0, type, data.data(), static_cast<DWORD>(data.size())),
         "RegSetValueExW");
 }

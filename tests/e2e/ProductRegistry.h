@@ -16,7 +16,8 @@ enum class RegistryView : REGSAM {
   Redirected = KEY_WOW64_32KEY  // what 32-bit programs see by default (WOW6432Node)
 };
 
-// Writes one value, creating the key when it is missing.
+// Writes one value, creating the key when it is missing, and marks the key as
+// the tests' own (tests/support/MachineGuard.h).
 void WriteProductValue(RegistryView view, std::wstring_view name, DWORD type, const std::vector<std::uint8_t>& data);
 void WriteProductDword(RegistryView view, std::wstring_view name, DWORD value);
 // Deletes the key with its values; nothing happens when it is not there.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
@@ -44,28 +45,56 @@ std::wstring StandIn;
   return result;
 }
 
-void RemoveTree(const std::wstring& folder) {
+void RemoveTreeInto(const std::wstring& folder, std::vector<std::wstring>& failures) {
+  const auto failed = [&failures](const wchar_t* call, const std::wstring& path) {
+    const DWORD error = GetLastError();
+    failures.push_back(std::wstring(call) + L' ' + path + L": error " + std::to_wstring(error));
+  };
   WIN32_FIND_DATAW found{};
   const UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (search) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") {
-        continue;
-      }
-      const std::wstring path = folder + L'\\' + name;
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search.get(), &found));
+  if (!search) {
+    // Nothing to remove is no failure; any other answer is.
+    if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+      failed(L"FindFirstFileW", folder);
+    }
+    return;
   }
-  RemoveDirectoryW(folder.c_str());
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") {
+      continue;
+    }
+    const std::wstring path = folder + L'\\' + name;
+    // A link to a folder is removed as the link, never walked into.
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      RemoveTreeInto(path, failures);
+    } else if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (!RemoveDirectoryW(path.c_str())) {
+        failed(L"RemoveDirectoryW", path);
+      }
+    } else {
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!DeleteFileW(path.c_str())) {
+        failed(L"DeleteFileW", path);
+      }
+    }
+  } while (FindNextFileW(search.get(), &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    failed(L"FindNextFileW", folder);
+  }
+  if (!RemoveDirectoryW(folder.c_str())) {
+    failed(L"RemoveDirectoryW", folder);
+  }
 }
 
 }  // namespace
+
+std::vector<std::wstring> RemoveTree(const std::wstring& folder) {
+  std::vector<std::wstring> failures;
+  RemoveTreeInto(folder, failures);
+  return failures;
+}
 
 const std::wstring& LauncherExe() { return Launcher; }
 const std::wstring& StandInExe() { return StandIn; }
@@ -136,8 +165,10 @@ ScratchFolder::ScratchFolder() {
 }
 
 ScratchFolder::~ScratchFolder() {
+  // Nothing to report to in a destructor: what could not go stays in the
+  // temporary folder.
   if (!Keep_) {
-    RemoveTree(Path_);
+    (void)RemoveTree(Path_);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace servicelauncher {
 
@@ -20,6 +21,9 @@ namespace servicelauncher {
 [[nodiscard]] bool FolderExists(const std::wstring& path);
 [[nodiscard]] bool FileExists(const std::wstring& path);
 void WriteTextFile(const std::wstring& path, std::string_view content);
+// Removes the folder with all it holds; a folder that is not there is no
+// failure. Each call that failed, with its path and error, one a line.
+[[nodiscard]] std::vector<std::wstring> RemoveTree(const std::wstring& folder);
 
 // A fresh folder under the temporary folder, removed with its content on
 // destruction unless Keep() was called (to look at after a failure).

@@ -14,6 +14,7 @@
 #include "tests/e2e/HiddenDesktop.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/Product.h"
 
 namespace servicelauncher {
 
@@ -21,8 +22,6 @@ namespace {
 
 using Args = std::vector<std::wstring>;
 
-// 21 polls, each followed by a 200 ms wait.
-constexpr std::uint64_t AllPollsMs = std::uint64_t{21} * 200;
 // A run that shows a dialog where nobody can answer it never ends; well
 // before the default timeout, that is the failure.
 constexpr std::uint32_t UnattendedTimeoutMs = 20000;

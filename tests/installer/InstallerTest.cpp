@@ -21,6 +21,9 @@
 #include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 #include "tests/standin/StandInLog.h"
+#include "tests/support/MachineGuard.h"
+#include "tests/support/Narrow.h"
+#include "tests/support/Product.h"
 #include "tests/support/ReadToEnd.h"
 #include "tests/support/TestHandles.h"
 
@@ -28,16 +31,9 @@ namespace servicelauncher {
 
 namespace {
 
-constexpr wchar_t ProductServiceName[] = L"GlyphtagApplyIconService";
-constexpr wchar_t ProductKey[] = L"Software\\Norvane\\Glyphtag.NET";
 constexpr wchar_t EventSourceKey[] =
     L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Glyphtag.NET ServiceLauncher";
 constexpr wchar_t UninstallKeys[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr wchar_t NsisUninstallKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glyphtag.NET ServiceLauncher";
-// Inno Setup names its entry after the recipe's AppId, by default its AppName.
-constexpr wchar_t InnoUninstallKey[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Glyphtag.NET ServiceLauncher_is1";
 // The name each recipe gives its entry in Programs and Features; Inno Setup
 // adds " version " and the recipe's version to it.
 constexpr wchar_t ProductName[] = L"Glyphtag.NET ServiceLauncher";
@@ -52,11 +48,11 @@ constexpr DWORD ServiceTimeoutMs = 10000;
 // Installing under Wine, the first msiexec of a prefix included, is slow.
 constexpr DWORD InstallTimeoutMs = 180000;
 
-enum class Recipe { Nsis, Msi, Inno };
+struct Recipe;
 
 struct Options {
   std::wstring Installer;  // the .exe of makensis or Inno Setup, or the .msi of wixl
-  Recipe Kind = Recipe::Nsis;
+  const Recipe* Kind = nullptr;
   std::wstring ExeArch = L"x86";
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once from the command line, read-only after.
@@ -228,22 +224,156 @@ struct RegistryValue {
   return false;
 }
 
-// What an installation that failed half way may leave; nothing when it is not there.
-void DeleteKeys() {
+// Where the recipes install the exe: the 32-bit Program Files for the x86
+// exe, the 64-bit one for the x64 exe, each under the maker's folder.
+[[nodiscard]] std::wstring MakerFolder() {
+  const std::wstring programFiles = EnvironmentValue(Given.ExeArch == L"x64" ? L"ProgramW6432" : L"ProgramFiles(x86)");
+  return programFiles + L"\\Norvane";
+}
+[[nodiscard]] std::wstring InstallFolder() { return MakerFolder() + L"\\Glyphtag.NET"; }
+[[nodiscard]] std::wstring InstalledExe() { return InstallFolder() + L"\\ServiceLauncher.exe"; }
+[[nodiscard]] std::wstring ProductFile() { return InstallFolder() + L'\\' + ProductFileName; }
+// The per-user folder every run of the launcher makes, here for this test's
+// account.
+[[nodiscard]] std::wstring UserDataFolder() { return EnvironmentValue(L"APPDATA") + L"\\Norvane\\Glyphtag.NET"; }
+
+// Who runs the launcher that the install's "-a" starts.
+enum class LauncherUser {
+  // The installing user, whose per-user folder it makes.
+  InstallingUser,
+  // LocalSystem, whose per-user folder on Windows no check here can see
+  // (under Wine it runs as the installing user instead): no claim on it.
+  LocalSystem,
+};
+
+// What the test must know of one recipe, in one row each: how it is run, what
+// it leaves, who runs the launcher, and what its log can show.
+struct Recipe {
+  const wchar_t* Name;  // as --recipe= gives it
+  // The quiet install on InstallerPort, logging to `log` where it keeps one.
+  std::wstring (*InstallCommand)(const std::wstring& installer, const std::wstring& log);
+  // What Programs and Features runs to remove it quietly; `self` is its row.
+  std::wstring (*UninstallCommand)(const Recipe& self, const std::wstring& installer, const std::wstring& log);
+  // Its entry's key under UninstallKeys; none where the product code names it.
+  const wchar_t* UninstallKey;
+  // What it installs beside the exe in the install folder, to go with it:
+  // its uninstaller first.
+  std::vector<const wchar_t*> BesideTheExe;
+  LauncherUser RunsTheLauncher;
+  // Its log names each action it runs: the install runs the restart action,
+  // and the uninstall skips it for its condition. Without the condition the
+  // action would run, and start nothing only because the exe is gone by
+  // then: an accident of where it is sequenced.
+  bool LogShowsTheRestartAction;
+};
+
+[[nodiscard]] std::wstring Port() { return std::to_wstring(InstallerPort); }
+[[nodiscard]] std::wstring InInstallFolder(const wchar_t* name) { return InstallFolder() + L'\\' + name; }
+
+const Recipe Recipes[] = {
+    {
+        .Name = L"nsis",
+        .InstallCommand = [](const std::wstring& installer,
+                             const std::wstring&) { return QuoteArgument(installer) + L" /S /PORT=" + Port(); },
+        .UninstallCommand =
+            [](const Recipe& self, const std::wstring&, const std::wstring&) {
+              const auto quiet = ReadValue((std::wstring(UninstallKeys) + L'\\' + self.UninstallKey).c_str(),
+                                           L"QuietUninstallString", KEY_WOW64_64KEY);
+              return quiet ? quiet->Text() : QuoteArgument(InInstallFolder(self.BesideTheExe.front())) + L" /S";
+            },
+        .UninstallKey = L"Glyphtag.NET ServiceLauncher",
+        .BesideTheExe = {L"Uninstall.exe"},
+        .RunsTheLauncher = LauncherUser::InstallingUser,
+        .LogShowsTheRestartAction = false,
+    },
+    {
+        .Name = L"msi",
+        .InstallCommand =
+            [](const std::wstring& installer, const std::wstring& log) {
+              return L"msiexec /i " + QuoteArgument(installer) + L" /qn /l*v " + QuoteArgument(log) + L" SERVICEPORT=" +
+                     Port();
+            },
+        .UninstallCommand =
+            [](const Recipe&, const std::wstring& installer, const std::wstring& log) {
+              return L"msiexec /x " + QuoteArgument(installer) + L" /qn /l*v " + QuoteArgument(log);
+            },
+        .UninstallKey = nullptr,
+        .BesideTheExe = {},
+        .RunsTheLauncher = LauncherUser::LocalSystem,
+        .LogShowsTheRestartAction = true,
+    },
+    {
+        .Name = L"inno",
+        .InstallCommand =
+            [](const std::wstring& installer, const std::wstring& log) {
+              return QuoteArgument(installer) + L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=" +
+                     QuoteArgument(log) + L" /PORT=" + Port();
+            },
+        // The entry's QuietUninstallString says /SILENT, which still shows
+        // progress; a test wants nothing on the screen.
+        .UninstallCommand =
+            [](const Recipe& self, const std::wstring&, const std::wstring&) {
+              return QuoteArgument(InInstallFolder(self.BesideTheExe.front())) +
+                     L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
+            },
+        // Inno Setup names its entry after the recipe's AppId, by default its
+        // AppName.
+        .UninstallKey = L"Glyphtag.NET ServiceLauncher_is1",
+        // The uninstaller and the log of what it is to remove.
+        .BesideTheExe = {L"unins000.exe", L"unins000.dat"},
+        .RunsTheLauncher = LauncherUser::InstallingUser,
+        .LogShowsTheRestartAction = false,
+    },
+};
+
+// What any recipe installs beside the exe: after an uninstall, none of it is
+// there, whichever recipe ran.
+[[nodiscard]] std::vector<std::wstring> FilesBesideTheExe() {
+  std::vector<std::wstring> files;
+  for (const Recipe& recipe : Recipes) {
+    for (const wchar_t* name : recipe.BesideTheExe) {
+      files.push_back(InInstallFolder(name));
+    }
+  }
+  return files;
+}
+
+// What a run of any recipe that failed half way may leave, and the per-user
+// folder a run of the launcher made; nothing when it is not there. Program
+// Files' folders only when empty, as the recipes leave them. Each failure to
+// remove the per-user folder, which a claim of the test starts without.
+[[nodiscard]] std::vector<std::wstring> LeaveNoInstallation() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, view, 0);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, NsisUninstallKey, view, 0);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, InnoUninstallKey, view, 0);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, ProductKey, view, 0);
+    for (const Recipe& recipe : Recipes) {
+      if (recipe.UninstallKey != nullptr) {
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(UninstallKeys) + L'\\' + recipe.UninstallKey).c_str(), view,
+                        0);
+      }
+    }
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, ProductKeyPath, view, 0);
   }
+  for (const std::wstring& file : FilesBesideTheExe()) {
+    DeleteFileW(file.c_str());
+  }
+  DeleteFileW(InstalledExe().c_str());
+  DeleteFileW(ProductFile().c_str());
+  RemoveDirectoryW(InstallFolder().c_str());
+  RemoveDirectoryW(MakerFolder().c_str());
+  std::vector<std::wstring> failures = RemoveTree(UserDataFolder());
+  RemoveDirectoryW((EnvironmentValue(L"APPDATA") + L"\\Norvane").c_str());
+  return failures;
 }
 
 class InstallerTest : public testing::Test {
  protected:
   void SetUp() override {
     RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
-    DeleteKeys();
-    DeleteFiles();
+    for (const std::wstring& failure : LeaveNoInstallation()) {
+      ADD_FAILURE() << "removing what an earlier run left: " << Narrow(failure);
+    }
+    // Whatever the install's "-a" is said to make below, it made.
+    ASSERT_FALSE(FolderExists(UserDataFolder())) << "still there: " << Narrow(UserDataFolder());
     // The stand-in runs, as the product's service would when its installer
     // runs again, so that "-a" has something to stop and start.
     InstallStandIn(ProductServiceName, JoinCommandLine(std::vector<std::wstring>{StandInExe(), L"--log", LogPath()}));
@@ -256,92 +386,34 @@ class InstallerTest : public testing::Test {
       (void)RunToTheEnd(UninstallCommand(), InstallTimeoutMs);
     }
     RemoveStandIn(ProductServiceName, ServiceTimeoutMs);
-    DeleteKeys();
-    DeleteFiles();
+    for (const std::wstring& failure : LeaveNoInstallation()) {
+      ADD_FAILURE() << "cleaning up: " << Narrow(failure);
+    }
     if (HasFailure()) {
       Scratch_.Keep();
       std::fwprintf(stderr, L"Kept for inspection: %ls\n", Scratch_.Path().c_str());
     }
   }
 
-  [[nodiscard]] static bool IsMsi() { return Given.Kind == Recipe::Msi; }
-
   // msiexec's and Inno Setup's own account of what they did.
   [[nodiscard]] std::wstring InstallLog() const { return Scratch_ / L"install.log"; }
   [[nodiscard]] std::wstring UninstallLog() const { return Scratch_ / L"uninstall.log"; }
 
   [[nodiscard]] std::wstring InstallCommand() const {
-    const std::wstring port = std::to_wstring(InstallerPort);
-    if (IsMsi()) {
-      return L"msiexec /i " + QuoteArgument(Given.Installer) + L" /qn /l*v " + QuoteArgument(InstallLog()) +
-             L" SERVICEPORT=" + port;
-    }
-    if (Given.Kind == Recipe::Inno) {
-      return QuoteArgument(Given.Installer) + L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=" +
-             QuoteArgument(InstallLog()) + L" /PORT=" + port;
-    }
-    return QuoteArgument(Given.Installer) + L" /S /PORT=" + port;
+    return Given.Kind->InstallCommand(Given.Installer, InstallLog());
   }
-
-  // What Programs and Features runs to remove it quietly.
   [[nodiscard]] std::wstring UninstallCommand() const {
-    if (IsMsi()) {
-      return L"msiexec /x " + QuoteArgument(Given.Installer) + L" /qn /l*v " + QuoteArgument(UninstallLog());
-    }
-    if (Given.Kind == Recipe::Inno) {
-      // The entry's QuietUninstallString says /SILENT, which still shows
-      // progress; a test wants nothing on the screen.
-      return QuoteArgument(InnoUninstaller()) + L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART";
-    }
-    const auto quiet = ReadValue(NsisUninstallKey, L"QuietUninstallString", KEY_WOW64_64KEY);
-    return quiet ? quiet->Text() : QuoteArgument(NsisUninstaller()) + L" /S";
-  }
-
-  // Where the recipes install the exe: the 32-bit Program Files for the x86
-  // exe, the 64-bit one for the x64 exe, each under the maker's folder.
-  [[nodiscard]] static std::wstring MakerFolder() {
-    const std::wstring programFiles =
-        EnvironmentValue(Given.ExeArch == L"x64" ? L"ProgramW6432" : L"ProgramFiles(x86)");
-    return programFiles + L"\\Norvane";
-  }
-  [[nodiscard]] static std::wstring InstallFolder() { return MakerFolder() + L"\\Glyphtag.NET"; }
-  [[nodiscard]] static std::wstring InstalledExe() { return InstallFolder() + L"\\ServiceLauncher.exe"; }
-  [[nodiscard]] static std::wstring NsisUninstaller() { return InstallFolder() + L"\\Uninstall.exe"; }
-  // Inno Setup's uninstaller and the log of what it is to remove.
-  [[nodiscard]] static std::wstring InnoUninstaller() { return InstallFolder() + L"\\unins000.exe"; }
-  [[nodiscard]] static std::wstring InnoUninstallLog() { return InstallFolder() + L"\\unins000.dat"; }
-  // What the recipe installs besides the exe, to remove it again.
-  [[nodiscard]] static std::vector<std::wstring> Uninstallers() {
-    return {NsisUninstaller(), InnoUninstaller(), InnoUninstallLog()};
-  }
-  [[nodiscard]] static std::wstring ProductFile() { return InstallFolder() + L'\\' + ProductFileName; }
-  // The per-user folder every run of the launcher makes, here for this
-  // test's account.
-  [[nodiscard]] static std::wstring UserDataFolder() {
-    return EnvironmentValue(L"APPDATA") + L"\\Norvane\\Glyphtag.NET";
-  }
-
-  // What a run that failed half way may leave in Program Files; folders only
-  // when empty, as the recipes leave them.
-  static void DeleteFiles() {
-    for (const std::wstring& file : Uninstallers()) {
-      DeleteFileW(file.c_str());
-    }
-    DeleteFileW(InstalledExe().c_str());
-    DeleteFileW(ProductFile().c_str());
-    RemoveDirectoryW(InstallFolder().c_str());
-    RemoveDirectoryW(MakerFolder().c_str());
-    RemoveDirectoryW(UserDataFolder().c_str());
-    RemoveDirectoryW((EnvironmentValue(L"APPDATA") + L"\\Norvane").c_str());
+    return Given.Kind->UninstallCommand(*Given.Kind, Given.Installer, UninstallLog());
   }
 
   // The product's own setting in its key and file in its folder, there
   // before its installer adds the launcher.
   static void WriteWhatTheProductKeeps() {
     UniqueHKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
-                              key.put(), nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, ProductKeyPath, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
+                              nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
+    ASSERT_EQ(MarkAsWrittenByTests(key.get()), ERROR_SUCCESS);
     const std::wstring setting = L"the product's own";
     ASSERT_EQ(RegSetValueExW(key.get(), ProductSettingName, 0, REG_SZ, reinterpret_cast<const BYTE*>(setting.c_str()),
                              static_cast<DWORD>((setting.size() + 1) * sizeof(wchar_t))),
@@ -353,8 +425,8 @@ class InstallerTest : public testing::Test {
 
   void Install() {
     const std::optional<DWORD> installed = RunToTheEnd(InstallCommand(), InstallTimeoutMs);
-    ASSERT_TRUE(installed.has_value()) << "the install did not end: " << Utf8Of(InstallCommand());
-    ASSERT_EQ(*installed, 0U) << Utf8Of(InstallCommand());
+    ASSERT_TRUE(installed.has_value()) << "the install did not end: " << Narrow(InstallCommand());
+    ASSERT_EQ(*installed, 0U) << Narrow(InstallCommand());
     // The install's "-a" has stopped and started the service: once it runs
     // again, it has logged all it will.
     ASSERT_TRUE(WaitForStandInState(ProductServiceName, SERVICE_RUNNING, ServiceTimeoutMs));
@@ -365,18 +437,15 @@ class InstallerTest : public testing::Test {
   void UninstallRestartingNothing() {
     const std::vector<StandInEvent> before = ReadStandInLog(LogPath());
     const std::optional<DWORD> removed = RunToTheEnd(UninstallCommand(), InstallTimeoutMs);
-    ASSERT_TRUE(removed.has_value()) << "the uninstall did not end: " << Utf8Of(UninstallCommand());
-    EXPECT_EQ(*removed, 0U) << Utf8Of(UninstallCommand());
+    ASSERT_TRUE(removed.has_value()) << "the uninstall did not end: " << Narrow(UninstallCommand());
+    EXPECT_EQ(*removed, 0U) << Narrow(UninstallCommand());
     const std::vector<StandInEvent> after = ReadStandInLog(LogPath());
     for (std::size_t i = before.size(); i < after.size(); ++i) {
       ADD_FAILURE() << "the uninstall reached the service: " << after[i].Kind << ' '
-                    << (after[i].Fields.empty() ? std::string() : Utf8Of(after[i].Fields.back()));
+                    << (after[i].Fields.empty() ? std::string() : Narrow(after[i].Fields.back()));
     }
     EXPECT_EQ(StandInState(ProductServiceName), static_cast<DWORD>(SERVICE_RUNNING));
-    // msiexec skipped the restart action for its condition. Without the
-    // condition the action would run, and start nothing only because the exe
-    // is gone by then: an accident of where it is sequenced.
-    if (IsMsi()) {
+    if (Given.Kind->LogShowsTheRestartAction) {
       EXPECT_FALSE(LogShowsRestartAction(UninstallLog())) << "the uninstall ran the restart action";
     }
   }
@@ -406,14 +475,6 @@ class InstallerTest : public testing::Test {
         std::ranges::count_if(events, [](const StandInEvent& event) { return event.Kind == "start"; }));
   }
 
-  [[nodiscard]] static std::string Utf8Of(const std::wstring& text) {
-    std::string narrow;
-    for (const wchar_t ch : text) {
-      narrow += ch < 0x80 ? static_cast<char>(ch) : '?';
-    }
-    return narrow;
-  }
-
  private:
   ScratchFolder Scratch_;
 };
@@ -423,19 +484,19 @@ TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   ASSERT_NO_FATAL_FAILURE(Install());
 
   // The exe, byte for byte the one built.
-  ASSERT_TRUE(FileExists(InstalledExe())) << Utf8Of(InstalledExe());
+  ASSERT_TRUE(FileExists(InstalledExe())) << Narrow(InstalledExe());
   EXPECT_TRUE(FileBytes(InstalledExe()) == FileBytes(LauncherExe())) << "not the exe built";
   // The port in the view the launcher reads, and not only in WOW6432Node.
-  const auto port = ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY);
+  const auto port = ReadValue(ProductKeyPath, L"ServicePort", KEY_WOW64_64KEY);
   ASSERT_TRUE(port.has_value()) << "no ServicePort in the 64-bit view";
   EXPECT_EQ(port->Type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(port->Dword(), InstallerPort);
-  EXPECT_FALSE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_32KEY).has_value())
+  EXPECT_FALSE(ReadValue(ProductKeyPath, L"ServicePort", KEY_WOW64_32KEY).has_value())
       << "ServicePort also written to WOW6432Node";
   // The event source, under the product's own name, naming the installed exe.
   const auto messageFile = ReadValue(EventSourceKey, L"EventMessageFile", KEY_WOW64_64KEY);
   ASSERT_TRUE(messageFile.has_value()) << "no event source registered";
-  EXPECT_TRUE(SamePath(messageFile->Text(), InstalledExe())) << Utf8Of(messageFile->Text());
+  EXPECT_TRUE(SamePath(messageFile->Text(), InstalledExe())) << Narrow(messageFile->Text());
   // wixl writes an "expandable" value as REG_SZ; either reads the same here.
   EXPECT_TRUE(messageFile->Type == REG_EXPAND_SZ || messageFile->Type == REG_SZ) << messageFile->Type;
   const auto types = ReadValue(EventSourceKey, L"TypesSupported", KEY_WOW64_64KEY);
@@ -444,54 +505,52 @@ TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   EXPECT_FALSE(UninstallEntries().empty()) << "no entry in Programs and Features";
   // The install's "-a": the running service stopped and started on the port.
   EXPECT_EQ(LastStart(startsBefore), std::optional(std::vector<std::wstring>{std::to_wstring(InstallerPort)}));
-  if (IsMsi()) {
-    EXPECT_TRUE(LogShowsRestartAction(InstallLog())) << "msiexec's log does not show the action it ran";
+  if (Given.Kind->LogShowsTheRestartAction) {
+    EXPECT_TRUE(LogShowsRestartAction(InstallLog())) << "the log does not show the action it ran";
   }
-  // NSIS and Inno Setup run the launcher as the installing user, so it made
-  // that user's per-user folder. The MSI's action runs as LocalSystem and
-  // makes LocalSystem's folder on Windows, which no check here can see (under
-  // Wine it runs as the installing user instead): for the MSI, no claim.
+  // A launcher run as the installing user made that user's per-user folder,
+  // which SetUp saw absent.
   const bool userDataMade = FolderExists(UserDataFolder());
-  if (!IsMsi()) {
-    EXPECT_TRUE(userDataMade) << "the install's -a made no per-user folder: " << Utf8Of(UserDataFolder());
+  if (Given.Kind->RunsTheLauncher == LauncherUser::InstallingUser) {
+    EXPECT_TRUE(userDataMade) << "the install's -a made no per-user folder: " << Narrow(UserDataFolder());
   }
 
   ASSERT_NO_FATAL_FAILURE(UninstallRestartingNothing());
   // Everything the install wrote is gone, and the folders and the key it
   // made, now empty, with it.
   EXPECT_FALSE(FileExists(InstalledExe()));
-  for (const std::wstring& uninstaller : Uninstallers()) {
-    EXPECT_FALSE(FileExists(uninstaller)) << Utf8Of(uninstaller);
+  for (const std::wstring& file : FilesBesideTheExe()) {
+    EXPECT_FALSE(FileExists(file)) << Narrow(file);
   }
   EXPECT_FALSE(FolderExists(InstallFolder()));
   EXPECT_FALSE(FolderExists(MakerFolder()));
   EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
-  EXPECT_FALSE(KeyExists(ProductKey, KEY_WOW64_64KEY)) << "the product's key, now empty, is still there";
-  EXPECT_FALSE(KeyExists(ProductKey, KEY_WOW64_32KEY)) << "the product's key is in WOW6432Node";
+  EXPECT_FALSE(KeyExists(ProductKeyPath, KEY_WOW64_64KEY)) << "the product's key, now empty, is still there";
+  EXPECT_FALSE(KeyExists(ProductKeyPath, KEY_WOW64_32KEY)) << "the product's key is in WOW6432Node";
   for (const std::wstring& entry : UninstallEntries()) {
-    ADD_FAILURE() << "still in Programs and Features: " << Utf8Of(entry);
+    ADD_FAILURE() << "still in Programs and Features: " << Narrow(entry);
   }
   // The product's per-user data stays.
-  EXPECT_EQ(FolderExists(UserDataFolder()), userDataMade) << Utf8Of(UserDataFolder());
+  EXPECT_EQ(FolderExists(UserDataFolder()), userDataMade) << Narrow(UserDataFolder());
 }
 
 TEST_F(InstallerTest, UninstallLeavesWhatTheProductKeepsBesideTheLauncher) {
   ASSERT_NO_FATAL_FAILURE(WriteWhatTheProductKeeps());
   ASSERT_NO_FATAL_FAILURE(Install());
-  ASSERT_TRUE(FileExists(InstalledExe())) << Utf8Of(InstalledExe());
-  ASSERT_TRUE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY).has_value());
+  ASSERT_TRUE(FileExists(InstalledExe())) << Narrow(InstalledExe());
+  ASSERT_TRUE(ReadValue(ProductKeyPath, L"ServicePort", KEY_WOW64_64KEY).has_value());
 
   ASSERT_NO_FATAL_FAILURE(UninstallRestartingNothing());
   // The recipe's own is gone; the product's setting, file and the key and
   // folder holding them are not.
   EXPECT_FALSE(FileExists(InstalledExe()));
-  for (const std::wstring& uninstaller : Uninstallers()) {
-    EXPECT_FALSE(FileExists(uninstaller)) << Utf8Of(uninstaller);
+  for (const std::wstring& file : FilesBesideTheExe()) {
+    EXPECT_FALSE(FileExists(file)) << Narrow(file);
   }
-  EXPECT_FALSE(ReadValue(ProductKey, L"ServicePort", KEY_WOW64_64KEY).has_value()) << "ServicePort is still there";
+  EXPECT_FALSE(ReadValue(ProductKeyPath, L"ServicePort", KEY_WOW64_64KEY).has_value()) << "ServicePort is still there";
   EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
   EXPECT_TRUE(UninstallEntries().empty()) << "still in Programs and Features";
-  const auto setting = ReadValue(ProductKey, ProductSettingName, KEY_WOW64_64KEY);
+  const auto setting = ReadValue(ProductKeyPath, ProductSettingName, KEY_WOW64_64KEY);
   EXPECT_TRUE(setting.has_value() && setting->Text() == L"the product's own") << "the product's setting is gone";
   EXPECT_EQ(FileBytes(ProductFile()), "the product's own") << "the product's file is gone";
 }
@@ -503,29 +562,38 @@ TEST_F(InstallerTest, UninstallLeavesWhatTheProductKeepsBesideTheLauncher) {
 // GoogleTest's options first, then the installer under test (--installer=),
 // its recipe (--recipe=nsis, msi or inno), which exe it holds (--exe-arch=),
 // and the stand-in (--standin=) and the exe it should install (--launcher=).
+// Nothing runs on a machine the suite must not change.
 int wmain(int argc, wchar_t** argv) {
+  using namespace servicelauncher;
   testing::InitGoogleTest(&argc, argv);
   std::vector<wchar_t*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument.starts_with(L"--installer=")) {
-      servicelauncher::Given.Installer = servicelauncher::FullPath(argument.substr(12));
+      Given.Installer = FullPath(argument.substr(12));
     } else if (argument.starts_with(L"--recipe=")) {
-      const std::wstring recipe = argument.substr(9);
-      if (recipe != L"nsis" && recipe != L"msi" && recipe != L"inno") {
-        std::fwprintf(stderr, L"unknown recipe: %ls\n", recipe.c_str());
+      const std::wstring name = argument.substr(9);
+      const auto* recipe = std::ranges::find_if(Recipes, [&name](const Recipe& row) { return name == row.Name; });
+      if (recipe == std::ranges::end(Recipes)) {
+        std::fwprintf(stderr, L"unknown recipe: %ls\n", name.c_str());
         return 2;
       }
-      servicelauncher::Given.Kind = recipe == L"msi"    ? servicelauncher::Recipe::Msi
-                                    : recipe == L"inno" ? servicelauncher::Recipe::Inno
-                                                        : servicelauncher::Recipe::Nsis;
+      Given.Kind = recipe;
     } else if (argument.starts_with(L"--exe-arch=")) {
-      servicelauncher::Given.ExeArch = argument.substr(11);
+      Given.ExeArch = argument.substr(11);
     } else {
       rest.push_back(argv[i]);
     }
   }
-  if (!servicelauncher::InitTestEnvironment(static_cast<int>(rest.size()), rest.data())) {
+  if (Given.Kind == nullptr) {
+    std::fwprintf(stderr, L"no recipe given: --recipe=nsis, msi or inno\n");
+    return 2;
+  }
+  if (!InitTestEnvironment(static_cast<int>(rest.size()), rest.data())) {
+    return 2;
+  }
+  const std::wstring removed[] = {InstallFolder(), UserDataFolder()};
+  if (!GTEST_FLAG_GET(list_tests) && !MayChangeThisMachine(StandInExe(), removed)) {
     return 2;
   }
   return RUN_ALL_TESTS();

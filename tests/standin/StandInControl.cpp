@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Narrow.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
@@ -10,14 +11,6 @@ namespace servicelauncher {
 namespace {
 
 constexpr DWORD PollMs = 50;
-
-[[nodiscard]] std::string Narrow(std::wstring_view text) {
-  std::string narrow;
-  for (const wchar_t ch : text) {
-    narrow += ch > 0 && ch < 0x80 ? static_cast<char>(ch) : '?';
-  }
-  return narrow;
-}
 
 [[noreturn]] void Fail(const char* call, std::wstring_view name) {
   const DWORD error = GetLastError();

@@ -148,6 +148,26 @@ TEST(ForceDirsTest, ANameShorterThanARawPrefixIsWalked) {
   }
 }
 
+// A relative name or one from the current drive's root is walked even where
+// all but one of a raw prefix's four characters stand in it: the separators
+// second and fourth, or first and third, are not the prefix's.
+TEST(ForceDirsTest, ANameWithARawPrefixsSeparatorsInOtherPlacesIsWalked) {
+  struct LookalikeCase {
+    const wchar_t* Dir;
+    std::vector<std::wstring> Created;
+  };
+  for (const auto& [dir, created] : {
+           LookalikeCase{L"x\\.\\y", {L"x\\.", L"x\\.\\y"}},
+           LookalikeCase{L"x\\?\\y", {L"x\\?", L"x\\?\\y"}},
+           LookalikeCase{L"\\x.\\y", {L"\\x.", L"\\x.\\y"}},
+       }) {
+    FakeFileSystem files;
+    files.Folders = {L"\\", L"x"};
+    EXPECT_TRUE(ForceDirs(files, dir)) << dir;
+    EXPECT_EQ(files.Created, created) << dir;
+  }
+}
+
 TEST(ForceDirsTest, ALinkCountsAsAFolderOnlyWhenItsTargetOpens) {
   for (const bool targetOpens : {true, false}) {
     FakeFileSystem files;
