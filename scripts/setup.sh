@@ -150,6 +150,11 @@ set_up() {
   chmod 755 "$work"
   runs_x86_natively || emulated=1
   [ -z "${SERVICELAUNCHER_X64_ONLY:-}" ] || emulated=0
+  # shellcheck disable=SC1091 # bookworm-backports is Debian 12's alone
+  if [ "$emulated" = 1 ] && ! (. /etc/os-release && [ "$ID $VERSION_ID" = "debian 12" ]); then
+    echo "x86: not emulated: set-up takes qemu-user 10 from Debian 12's backports, and this is not Debian 12."
+    emulated=0
+  fi
   add_i386
   [ "$emulated" = 0 ] || install_backports "$work"
   heartbeat apt_get update -qq
