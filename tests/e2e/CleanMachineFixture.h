@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/LauncherRun.h"
-#include "tests/e2e/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/standin/StandInLog.h"
 
 namespace servicelauncher {

@@ -2,7 +2,7 @@
 // programs under test are.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 int wmain(int argc, wchar_t** argv) {
   testing::InitGoogleTest(&argc, argv);

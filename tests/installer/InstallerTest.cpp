@@ -18,7 +18,7 @@
 #include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
-#include "tests/e2e/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 #include "tests/standin/StandInLog.h"
 #include "tests/support/ReadToEnd.h"
