@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/output.sh
-source scripts/wine.sh
+source scripts/wine-arch.sh
 
 # What the builds and tests need: the first word of each line of
 # scripts/packages.txt, in its order (the rest names commands, for require.sh).
@@ -79,7 +79,7 @@ install_packages() {
 backports_source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
 backports_pin=/etc/apt/preferences.d/servicelauncher-qemu-user
 emulator=/usr/bin/qemu-i386
-# What binfmt_misc compares of a program with the 32-bit x86 ELF magic (wine.sh).
+# What binfmt_misc compares of a program with the 32-bit x86 ELF magic (wine-arch.sh).
 i386_elf_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
 # Succeeds when the installed qemu-i386 is recent enough to run Wine briskly.

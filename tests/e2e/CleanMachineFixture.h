@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/LauncherRun.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/standin/StandInLog.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace servicelauncher {
 
