@@ -5,6 +5,7 @@
 #   cmake -P cmake/WineEnvironment.cmake
 # which prints the layout command on its first line (an empty line where the
 # machine refuses one), then one NAME=VALUE line for each variable.
+cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 
 # Wine's own fixme:/err: lines off, so that what the tests and scripts show is

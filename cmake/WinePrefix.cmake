@@ -6,6 +6,7 @@
 # The booted prefix is WinePrefixLayout.cmake's unless WINE_BASE names
 # another. Included, it defines make_wine_prefix() and end_wineserver(), and
 # sets wine_prefix_stamp.
+cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
 include(WineEnvironment)

@@ -2,6 +2,7 @@
 # was written through the prefix's hard links, so into every prefix that
 # shares them (docs/decisions/0003-hard-linked-prefix.md):
 #   cmake -DWINEPREFIX=<tree's prefix> -P cmake/WinePrefixCheck.cmake
+cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
 include(WinePrefix)

@@ -5,6 +5,7 @@
 # wine_prefix_of(); run as
 #   cmake -DFOLDER=<build tree or script's folder> -P cmake/WinePrefixLayout.cmake
 # it prints the folder's prefix.
+cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 
 cmake_path(SET WINE_BASE_PREFIX NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../build/wine-base")

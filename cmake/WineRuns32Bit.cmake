@@ -4,6 +4,7 @@
 # support. Included, it defines wine_runs_32_bit(); run as
 #   cmake -P cmake/WineRuns32Bit.cmake
 # it prints "runs", or the reason the loader does not run.
+cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
 include(WineLoader)

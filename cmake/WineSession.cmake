@@ -6,6 +6,7 @@
 # that outlives its last program by a minute; end ends it at once, and fails
 # where it had ended before. Included, it defines start_wine_session() and
 # end_wine_session().
+cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
 include(WineEnvironment)
