@@ -13,7 +13,9 @@ runs=${RUNS:-7}
 
 source scripts/heartbeat.sh
 source scripts/require.sh
-source scripts/wine.sh
+source scripts/build-tree.sh
+source scripts/wine-arch.sh
+source scripts/wine-prefix.sh
 source scripts/standin.sh
 require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wineserver || exit 1
 choose_windows_arch
@@ -31,27 +33,29 @@ check_restarted() {
 # and the x64 exe is timed in its place.
 emulated=
 if [ "$WINDOWS_ARCH" = x86 ] && [ "$X86_HOW" != natively ]; then
-  open_wine_work bench ServiceLauncher standin_service standin_ctl
+  build_tree "windows-$WINDOWS_ARCH" ServiceLauncher standin_service standin_ctl
+  use_wine_work bench
   ctl=$WINDOWS_BUILD/tests/standin/standin_ctl.exe log=$WORK/service.log
-  start_wine_server
+  start_wine_session
   start_standin "$log"
   wine "$WINDOWS_BUILD/ServiceLauncher.exe" -a
   check_restarted "the x86 exe's -a"
   remove_standin
-  wineserver -k
+  end_wine_session
   emulated="The x86 exe runs $X86_HOW here: checked once (its -a restarted the stand-in on 8081), not timed."
   echo "$emulated"
   use_windows_arch x64
 fi
 
-open_wine_work bench ServiceLauncher noop noop_bare standin_service standin_ctl
+build_tree "windows-$WINDOWS_ARCH" ServiceLauncher noop noop_bare standin_service standin_ctl
 # Both exes are built for their sizes; the chosen one is timed.
 other=$([ "$WINDOWS_ARCH" = x86 ] && echo x64 || echo x86)
-(use_windows_arch "$other" && build_windows ServiceLauncher)
+build_tree "windows-$other" ServiceLauncher
 build=$WINDOWS_BUILD
+use_wine_work bench
 work=$WORK
-start_wine_server
-trap 'remove_standin; wineserver -k' EXIT
+start_wine_session
+trap 'remove_standin; end_wine_session' EXIT
 
 ctl=$build/tests/standin/standin_ctl.exe
 log=$work/service.log
@@ -72,7 +76,8 @@ BAT
 sed -i 's/$/\r/' "$work/restart.bat"
 batch=$(winepath -w "$work/restart.bat")
 
-# Runs a command; appends "<ms> <peak KiB>" to file $1.
+# Runs a command; appends "<ms> <peak KiB>" to file $1. The Wine programs are
+# started as wine() starts them: after the fixed layout, with the loader.
 measure() {
   local out=$1
   shift
@@ -86,16 +91,16 @@ measure() {
 rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
 for run in $(seq "$runs"); do
   from=$(($(wc -l <"$log") + 1))
-  measure "$work/launcher.txt" "$WINELOADER" "$build/ServiceLauncher.exe" -a
+  measure "$work/launcher.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/ServiceLauncher.exe" -a
   check_restarted launcher
   # The wait the sequence must make by design: from the stop request to the start.
   tail -n +"$from" "$log" | tr -d '\r' |
     awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "start" && !s { s = $1 } END { print s - c }' >>"$work/waits.txt"
-  measure "$work/batch.txt" "$WINELOADER" cmd /c "$batch"
+  measure "$work/batch.txt" "${fixed_layout[@]}" "$WINELOADER" cmd /c "$batch"
   check_restarted batch
-  measure "$work/floor.txt" "$WINELOADER" "$build/bench/noop.exe"
-  measure "$work/pump.txt" "$WINELOADER" "$build/bench/noop.exe" pump
-  measure "$work/bare.txt" "$WINELOADER" "$build/bench/noop_bare.exe"
+  measure "$work/floor.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/bench/noop.exe"
+  measure "$work/pump.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/bench/noop.exe" pump
+  measure "$work/bare.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/bench/noop_bare.exe"
   # One line a run, between the timed commands: the run shows it is alive.
   echo "  run $run of $runs: launcher $(tail -n 1 "$work/launcher.txt" | cut -d' ' -f1) ms," \
     "batch $(tail -n 1 "$work/batch.txt" | cut -d' ' -f1) ms, noop $(tail -n 1 "$work/floor.txt" | cut -d' ' -f1) ms"

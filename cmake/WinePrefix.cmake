@@ -1,27 +1,16 @@
-# Makes a Wine prefix of its own for a build tree, or for a script:
-#
-#   cmake -DWINE_LOADER=<loader> -DWINE_BASE=<booted prefix> -DWINEPREFIX=<tree's prefix> -P WinePrefix.cmake
-#
-# Included, it makes nothing itself: it defines make_wine_prefix(), which does
-# the same for ctest's wine_prefix fixture (WineSession.cmake), and
-# end_wineserver() and wine_prefix_stamp, which the session and the check
-# after the tests (WinePrefixCheck.cmake) use too.
-#
-# Booting a prefix takes time and disk (docs/developing.md has the figure),
-# nearly all of it the DLL copies in system32 and syswow64. So one prefix is
-# booted once for every tree of the checkout, and each tree's prefix is a copy
-# of it made of hard links: made in well under a second, costing almost no
-# disk, and with a wineserver of its own, so that the trees' suites can run
-# side by side. A link is safe only for a file nobody rewrites. The registry
-# files are not: wineserver rewrites a file that has more than one link in
-# place, which would give every tree one registry. So they, and the few other
-# files Wine may rewrite, are copies of their own; the check after the tests
-# proves that nothing else was written. A copy made by
-# another Wine version than the one now installed is made afresh, since Wine
-# would update it in place.
+# Makes the Wine prefix of a build tree or script, a copy made of hard links
+# of the prefix booted once for the checkout
+# (docs/decisions/0003-hard-linked-prefix.md), booting that first where it is
+# missing or another Wine made it:
+#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> [-DWINE_BASE=<booted prefix>] -P cmake/WinePrefix.cmake
+# The booted prefix is WinePrefixLayout.cmake's unless WINE_BASE names
+# another. Included, it defines make_wine_prefix() and end_wineserver(), and
+# sets wine_prefix_stamp.
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/WineEnvironment.cmake)
-wine_fixed_layout(fixed_layout)
+include_guard(GLOBAL)
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
+include(WineEnvironment)
+include(WinePrefixLayout)
 
 # Written last, so that every file linked from the booted prefix is older.
 set(wine_prefix_stamp .servicelauncher-prefix)
@@ -55,14 +44,16 @@ function(prefix_current prefix result)
   endif()
 endfunction()
 
-# Makes WINEPREFIX from WINE_BASE, booting that first where WINE_LOADER's Wine
-# did not make it, unless WINEPREFIX is current already. Leaves the Wine
-# environment, WINELOADER included, set for whatever the script starts next.
+# Makes WINEPREFIX from WINE_BASE (WINE_BASE_PREFIX where unset), booting
+# that first where WINE_LOADER's Wine did not make it, unless WINEPREFIX is
+# current already.
 function(make_wine_prefix)
-  foreach(variable WINE_LOADER WINE_BASE WINEPREFIX)
+  if(NOT WINE_BASE)
+    set(WINE_BASE ${WINE_BASE_PREFIX})
+  endif()
+  foreach(variable WINE_LOADER WINEPREFIX)
     if(NOT ${variable})
-      cmake_path(GET CMAKE_SCRIPT_MODE_FILE FILENAME script)
-      message(FATAL_ERROR "usage: cmake -DWINE_LOADER=<loader> -DWINE_BASE=<dir> -DWINEPREFIX=<dir> -P ${script}")
+      message(FATAL_ERROR "usage: cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<dir> [-DWINE_BASE=<dir>] -P WinePrefix.cmake")
     endif()
   endforeach()
 
@@ -86,6 +77,7 @@ function(make_wine_prefix)
       file(REMOVE_RECURSE ${WINE_BASE})
     endif()
     set(ENV{WINEPREFIX} ${WINE_BASE})
+    wine_fixed_layout(fixed_layout)
     execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot -i COMMAND_ERROR_IS_FATAL ANY)
     end_wineserver(${WINE_BASE})
     file(WRITE ${WINE_BASE}/${wine_prefix_marker} "Made by a ServiceLauncher build tree for its tests, which may change it.\n")
@@ -98,7 +90,9 @@ function(make_wine_prefix)
   endif()
   message(STATUS "Copying it, as hard links, to ${WINEPREFIX}")
   execute_process(COMMAND cp -al ${WINE_BASE} ${WINEPREFIX} COMMAND_ERROR_IS_FATAL ANY)
-  # The registry, the .ini files and the update stamp become files of their own.
+  # wineserver rewrites in place a file that has more than one link, which
+  # would give every tree one registry: the registry, the .ini files and the
+  # update stamp become files of their own.
   file(GLOB_RECURSE rewritten LIST_DIRECTORIES false ${WINEPREFIX}/*.reg ${WINEPREFIX}/*.ini ${WINEPREFIX}/.update-timestamp)
   foreach(file IN LISTS rewritten)
     file(COPY_FILE ${file} ${file}.own)

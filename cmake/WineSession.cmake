@@ -1,34 +1,32 @@
-# The one Wine session all of a build tree's tests run in, started by ctest's
-# wine_prefix fixture before them, with the tree's prefix made first where it
-# is not current (WinePrefix.cmake):
-#
-#   cmake -DWINE_LOADER=<loader> -DWINE_BASE=<booted prefix> -DWINEPREFIX=<tree's prefix> -P WineSession.cmake
-#
-# and ended by the fixture's cleanup (WinePrefixCheck.cmake, which includes
-# this file for end_wine_session()).
-#
-# Left to itself, the wineserver Debian installs ends the session,
-# services.exe with it, as soon as no program of the prefix runs: between
-# every two tests. A test started then may meet a session that is ending: one,
-# started as the previous test ended, found no service manager in any of its
-# cases (OpenSCManagerW: RPC_S_SERVER_UNAVAILABLE). The server started here
-# keeps the session until a minute after its last program, far longer than
-# ctest takes between two tests; the cleanup ends it at once, and a run cut
-# short leaves it behind for no longer.
+# The one Wine session of a prefix, for ctest's fixture and the scripts alike
+# (docs/decisions/0002-one-wine-session-per-tree.md):
+#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> -DWINE_SESSION=start -P cmake/WineSession.cmake
+#   cmake -DWINEPREFIX=<prefix> -DWINE_SESSION=end -P cmake/WineSession.cmake
+# start ends any server the prefix has and boots the session under a server
+# that outlives its last program by a minute; end ends it at once, and fails
+# where it had ended before. Included, it defines start_wine_session() and
+# end_wine_session().
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cmake)
+include_guard(GLOBAL)
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
+include(WineEnvironment)
+include(WinePrefix)
 
 # Written while the session start_wine_session began is meant to last.
 set(wine_session_mark .servicelauncher-session)
 
-# Starts the session in the prefix, ending any server it has first, in the
-# Wine environment make_wine_prefix() left set. The server's output goes to
-# /dev/null: a daemon holding ctest's pipes would make ctest wait for it. So
-# does wineboot's, which starts the session's own programs (services.exe, the
-# desktop): started by the first test instead, they would hold that test's
-# output open, and ctest would wait for them as long as they live.
+# Starts the session in the prefix, with WINE_LOADER's Wine and the Wine
+# environment. The server's output goes to /dev/null: a daemon holding ctest's
+# pipes would make ctest wait for it. So does wineboot's, which starts the
+# session's own programs (services.exe, the desktop): started by the first
+# test instead, they would hold that test's output open, and ctest would wait
+# for them as long as they live.
 function(start_wine_session prefix)
   end_wineserver(${prefix})
+  set_wine_environment()
+  set(ENV{WINELOADER} ${WINE_LOADER})
+  set(ENV{WINEPREFIX} ${prefix})
+  wine_fixed_layout(fixed_layout)
   execute_process(COMMAND wineserver -p60 INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
@@ -36,21 +34,26 @@ function(start_wine_session prefix)
   file(TOUCH ${prefix}/${wine_session_mark})
 endfunction()
 
-# Ends the session in the prefix, waiting for its server. The session must
-# have lasted through the tests: had it ended between two of them, a later
-# test would have met a session that was ending. So where one was started and
-# its server was already gone, this fails (and the script goes on).
+# Ends the session in the prefix, waiting for its server. Where one was
+# started and its server was already gone, a later program would have met a
+# session that was ending: this fails (and the script goes on).
 function(end_wine_session prefix)
   end_wineserver(${prefix} server_ended)
   if(EXISTS ${prefix}/${wine_session_mark})
     file(REMOVE ${prefix}/${wine_session_mark})
     if(NOT server_ended)
-      message(SEND_ERROR "The tests' Wine session ended before the tests did: its wineserver was gone.")
+      message(SEND_ERROR "The Wine session ended too early: its wineserver was gone.")
     endif()
   endif()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  make_wine_prefix()
-  start_wine_session(${WINEPREFIX})
+  if(NOT WINEPREFIX OR NOT WINE_SESSION MATCHES "^(start|end)$" OR (WINE_SESSION STREQUAL start AND NOT WINE_LOADER))
+    message(FATAL_ERROR "usage: cmake [-DWINE_LOADER=<loader>] -DWINEPREFIX=<dir> -DWINE_SESSION=start|end -P WineSession.cmake")
+  endif()
+  if(WINE_SESSION STREQUAL start)
+    start_wine_session(${WINEPREFIX})
+  else()
+    end_wine_session(${WINEPREFIX})
+  endif()
 endif()

@@ -9,14 +9,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 source scripts/heartbeat.sh
-source scripts/wine.sh
+source scripts/build-tree.sh
+source scripts/wine-arch.sh
+source scripts/wine-prefix.sh
 source scripts/standin.sh
 
-open_wine_work demo ServiceLauncher standin_service standin_ctl
+choose_windows_arch
+build_tree "windows-$WINDOWS_ARCH" ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
+use_wine_work demo
 demo=$WORK
-start_wine_server
-trap 'remove_standin; wineserver -k' EXIT
+start_wine_session
+trap 'remove_standin; end_wine_session' EXIT
 
 service=$standin_service
 ctl=$build/tests/standin/standin_ctl.exe

@@ -6,12 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/heartbeat.sh
 source scripts/require.sh
-source scripts/wine.sh
+source scripts/build-tree.sh
+source scripts/wine-arch.sh
+source scripts/wine-prefix.sh
 source scripts/standin.sh
 require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wineserver xvfb-run import
 
-open_wine_work screenshots ServiceLauncher standin_service standin_ctl
+choose_windows_arch
+build_tree "windows-$WINDOWS_ARCH" ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
+use_wine_work screenshots
 shots=$WORK
 mkdir -p docs
 # The close button's glyph comes from Marlett, and the dialogs' text from

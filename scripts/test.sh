@@ -30,7 +30,8 @@ start=$SECONDS
 bash scripts/setup.sh || exit 1
 source scripts/heartbeat.sh
 source scripts/stages.sh
-source scripts/wine.sh
+source scripts/build-tree.sh
+source scripts/wine-arch.sh
 source scripts/format-and-tidy.sh
 
 mode=${1:-all}
@@ -41,7 +42,6 @@ rm -rf "$stage_logs"
 export SERVICELAUNCHER_EXCUSED_LOG=$PWD/build/excused-exits.log
 rm -f "$SERVICELAUNCHER_EXCUSED_LOG"
 
-build_tree() { heartbeat cmake --preset "$1" && heartbeat cmake --build --preset "$1"; }
 # The Wine suites show windows, so they run on a virtual display.
 wine_suites() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1"; }
 
@@ -87,7 +87,7 @@ compilers_only() {
   report=$PWD/build/compilers-only-imports.xml
   rm -f "$report"
   heartbeat cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
-    -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/compilers-only-x86_64-w64-mingw32.cmake &&
+    -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/gcc-x86_64-w64-mingw32-compilers-only.cmake &&
     heartbeat cmake --build "$tree" --target ServiceLauncher &&
     build/native/tests/image/image_tests --gtest_brief=1 --gtest_filter='*ImportsSystemDllsOnly*' \
       --gtest_output=xml:"$report" --exe=x64:"$tree"/ServiceLauncher.exe || return 1

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/LauncherRun.h"
-#include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInLog.h"
 #include "tests/support/Product.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace servicelauncher {
 

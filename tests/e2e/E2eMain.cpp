@@ -2,8 +2,8 @@
 // programs under test are; nothing runs on a machine the suite must not change.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/TestEnvironment.h"
 #include "tests/support/MachineGuard.h"
+#include "tests/support/TestEnvironment.h"
 
 int wmain(int argc, wchar_t** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -14,9 +14,9 @@
 #include <psapi.h>
 
 #include "tests/e2e/DialogDriver.h"
-#include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 #include "tests/support/ReadToEnd.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {

@@ -15,8 +15,8 @@
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
-#include "tests/e2e/TestEnvironment.h"
 #include "tests/support/ReadToEnd.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {

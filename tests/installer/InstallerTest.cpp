@@ -18,13 +18,13 @@
 #include "platform/win32/RaiseLastOSError.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/WinApi.h"
-#include "tests/e2e/TestEnvironment.h"
 #include "tests/standin/StandInControl.h"
 #include "tests/standin/StandInLog.h"
 #include "tests/support/MachineGuard.h"
 #include "tests/support/Narrow.h"
 #include "tests/support/Product.h"
 #include "tests/support/ReadToEnd.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {

@@ -20,13 +20,15 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 source scripts/heartbeat.sh
-source scripts/wine.sh
+source scripts/build-tree.sh
+source scripts/wine-arch.sh
+source scripts/wine-prefix.sh
 source scripts/standin.sh
 
 work=$(mktemp -d)
 wine_server=
 cleanup() {
-  [ -z "$wine_server" ] || wineserver -k 2>/dev/null || true
+  [ -z "$wine_server" ] || end_wine_session 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -178,15 +180,15 @@ fi
 for arch in "${wine_archs[@]}"; do
   echo "== Wine: the signed $arch exe restarts the stand-in service"
   use_windows_arch "$arch"
-  if ! open_wine_work signing standin_service standin_ctl; then
+  if ! build_tree "windows-$arch" standin_service standin_ctl || ! use_wine_work signing; then
     check "building the stand-in and making a Wine prefix" false
     continue
   fi
-  start_wine_server
+  start_wine_session
   wine_server=1
   check "-a restarts the stand-in on 8081 ($arch)" restarts_standin
   remove_standin
-  wineserver -k 2>/dev/null || true
+  end_wine_session 2>/dev/null || true
   wine_server=
 done
 

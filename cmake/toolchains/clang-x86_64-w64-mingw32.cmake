@@ -1,8 +1,10 @@
-# Shared by the per-architecture clang toolchain files: cross-compiles with
-# clang for the mingw-w64 target named by TOOLCHAIN_PREFIX, against the same
-# -posix libstdc++, headers and import libraries the GCC builds use, and lets
-# ctest run the Windows programs under the Wine loader named by
-# WINE_LOADER_NAME. The second compiler finds what GCC lets pass.
+# Windows x64 with clang, the second compiler, which finds what GCC lets pass:
+# cross-compiles for the mingw-w64 target against the same -posix libstdc++,
+# headers and import libraries the GCC builds use. x64 alone
+# (docs/decisions/0006-no-clang-x86-tree.md).
+set(CMAKE_SYSTEM_PROCESSOR AMD64)
+set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
+set(WINE_LOADER_NAME wine64)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-target.cmake)
 
 set(CMAKE_C_COMPILER clang)
@@ -12,7 +14,7 @@ set(CMAKE_CXX_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
 
 # clang looks for a GCC installation of the target but not for Debian's -posix
 # one, whose libstdc++ (the one with std::thread, which GoogleTest uses) it
-# must be shown. Every hand-given path of the clang builds is here.
+# must be shown. Every hand-given path of the clang build is here.
 set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
 # As system headers, which our warnings (and -Werror) leave alone, and ahead
 # of the C headers their #include_next looks for.
@@ -23,14 +25,10 @@ set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
 set(CMAKE_C_FLAGS_INIT "-femulated-tls")
 set(CMAKE_CXX_FLAGS_INIT
     "-femulated-tls -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++ -isystem ${SERVICELAUNCHER_MINGW_GCC}/include/c++/${TOOLCHAIN_PREFIX}")
-# -B: GCC's own crtbegin.o and crtend.o instead of mingw-w64's empty ones.
-# i686 MinGW unwinds through DWARF frames, which libgcc's unwinder finds only
-# once they are registered at start-up: GCC's crtend.o has a constructor that
-# calls crtbegin.o's __gcc_register_frame for the exe's .eh_frame, and ends
-# that section with its terminator. clang, not finding the -posix GCC, takes
-# mingw-w64's files, which register nothing: every throw then ends in
-# std::terminate. x64 unwinds through the SEH tables the image carries, which
-# need no registration; there the -B changes nothing that matters.
+# -B: GCC's own crtbegin.o and crtend.o instead of mingw-w64's empty ones,
+# which register no unwind frames. x64 unwinds through the SEH tables the
+# image carries and needs no registration, so here it changes nothing that
+# matters; it keeps the link the one the GCC driver makes.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${SERVICELAUNCHER_MINGW_GCC} -B${SERVICELAUNCHER_MINGW_GCC}")
 # The static libstdc++ needs winpthread after it: its exception allocator
 # locks with pthread mutexes, and its per-thread exception state lives in

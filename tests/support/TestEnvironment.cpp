@@ -1,4 +1,4 @@
-#include "tests/e2e/TestEnvironment.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,0 @@
-# Windows x86: the product as shipped, a 32-bit program that reads the
-# registry's 64-bit view. Runs under Wine's 32-bit loader.
-set(CMAKE_SYSTEM_PROCESSOR x86)
-set(TOOLCHAIN_PREFIX i686-w64-mingw32)
-set(WINE_LOADER_NAME wine)
-include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

@@ -1,6 +1,0 @@
-# Windows x64: for installations without their 32-bit subsystem. Runs under
-# Wine's 64-bit loader, which works on every x86-64 machine.
-set(CMAKE_SYSTEM_PROCESSOR AMD64)
-set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
-set(WINE_LOADER_NAME wine64)
-include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
