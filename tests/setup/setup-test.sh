@@ -107,7 +107,7 @@ machine() {
   printf '%s\n' 'Purg servicelauncher-build-deps [1+abc]' 'Purg cmake [3.25]' >"$answers/purge"
   printf '%s\n' hello servicelauncher-build-deps >"$answers/manual"
 }
-# undo_case NAME EXPECTED-STATUS [DRY]: runs the undo on the machine as the
+# undo_case NAME undone|refused [DRY]: runs the undo on the machine as the
 # case left it.
 undo_case() {
   case_name=$1
@@ -115,19 +115,19 @@ undo_case() {
   output=$(in_setup "undo '${3:-}'" 2>&1)
   code=$?
   if [ "$2" = refused ] && [ "$code" -eq 0 ]; then fail "not refused" "$output"; fi
-  if [ "$2" = done ] && [ "$code" -ne 0 ]; then fail "exited $code" "$output"; fi
+  if [ "$2" = undone ] && [ "$code" -ne 0 ]; then fail "exited $code" "$output"; fi
   if [ "$2" = refused ] || [ -n "${3:-}" ]; then
     ! grep -v '^apt-get -s\|^apt-get -q -s' "$ran" | grep -q . || fail "changed the machine" "$(cat "$ran")"
   fi
 }
 
 machine
-undo_case "undo: ours and what only they held" done
+undo_case "undo: ours and what only they held" undone
 grep -qx 'apt-get -q purge -y cmake servicelauncher-build-deps' "$ran" || fail "not the exact purge" "$(cat "$ran")"
 ! grep -q 'old-orphan\|hello' "$ran" || fail "took what was not set-up's" "$(cat "$ran")"
 
 machine
-undo_case "dry run: apt's simulation of the same purge" done 1
+undo_case "dry run: apt's simulation of the same purge" undone 1
 grep -qx 'apt-get -s purge cmake servicelauncher-build-deps' "$ran" || fail "not the same purge simulated" "$(cat "$ran")"
 grep -q 'Purg cmake' <<<"$output" || fail "apt's simulation not printed" "$output"
 
@@ -152,7 +152,7 @@ touch "$work/marker"
 echo i386 >"$answers/foreign"
 echo 'libc6:i386 install ok installed' >"$answers/all-installed"
 echo 'Purg libc6:i386 [2.36]' >>"$answers/purge"
-undo_case "i386 added by set-up: its leftovers go, then the architecture" done
+undo_case "i386 added by set-up: its leftovers go, then the architecture" undone
 grep -qx 'apt-get -q purge -y cmake libc6:i386 servicelauncher-build-deps' "$ran" ||
   fail "the i386 leftovers not purged" "$(cat "$ran")"
 grep -qx 'dpkg --remove-architecture i386' "$ran" || fail "i386 not removed" "$(cat "$ran")"
@@ -161,7 +161,7 @@ grep -qx 'dpkg --remove-architecture i386' "$ran" || fail "i386 not removed" "$(
 machine
 echo i386 >"$answers/foreign"
 echo 'libc6:i386 install ok installed' >"$answers/all-installed"
-undo_case "i386 the machine had: left alone" done
+undo_case "i386 the machine had: left alone" undone
 ! grep -q 'i386' "$ran" || fail "touched an architecture set-up did not add" "$(cat "$ran")"
 
 [ "$status" -eq 0 ] && echo "setup-test: every case as expected"
