@@ -1,12 +1,14 @@
 # How every test program of ours is run and judged, in ctest and in the
 # scripts alike:
 #
-#   cmake [-DWINE_LOADER=<loader>] [-DEXIT_STATUS_ONLY=ON] -P cmake/RunTest.cmake -- <program> <arguments>...
+#   cmake [-DWINE_LOADER=<loader>] [-DEXIT_STATUS_ONLY=ON] [-DNAME=<name>] -P cmake/RunTest.cmake -- <program> <arguments>...
 #
 # runs the program with its output as it is: under Wine's loader where
 # WINE_LOADER is given (a cross build's Windows programs), else directly (the
 # build machine's; a tool that runs the program, such as valgrind, goes first
-# in the command, and its exit status counts as the program's). A script runs
+# in the command, and its exit status counts as the program's). NAME, the
+# program's own name unless given, is what the verdict and the report are
+# named after: the test's name where a tool runs the program. A script runs
 # it from the project root, for example
 #
 #   cmake -P cmake/RunTest.cmake -- build/native/tests/image/image_tests --exe=x64:build/windows-x64/ServiceLauncher.exe
@@ -37,12 +39,16 @@ set(loader_assertion_status 127)
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/WineEnvironment.cmake)
 arguments_after_separator(command)
-set(usage "usage: cmake [-DWINE_LOADER=<loader>] [-DEXIT_STATUS_ONLY=ON] -P RunTest.cmake -- <program> <arguments>...")
+set(usage "usage: cmake [-DWINE_LOADER=<loader>] [-DEXIT_STATUS_ONLY=ON] [-DNAME=<name>] -P RunTest.cmake -- <program> <arguments>...")
 if(NOT command)
   message(FATAL_ERROR "${usage}")
 endif()
-list(GET command 0 program)
-get_filename_component(program_name "${program}" NAME_WE)
+if(NAME)
+  set(program_name "${NAME}")
+else()
+  list(GET command 0 program)
+  get_filename_component(program_name "${program}" NAME_WE)
+endif()
 if(NOT EXIT_STATUS_ONLY)
   foreach(argument IN LISTS command)
     # GoogleTest takes its flags after -, -- or, on Windows, /.

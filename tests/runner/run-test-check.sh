@@ -97,8 +97,10 @@ status=0
 # stand-in and compares: pass, excuse (passes with one excuse) or fail.
 # Variables set on the call reach the runner; $marked, when set, is the
 # runner's option that marks the program as no GoogleTest program; $mode is
-# wine (under a stand-in loader) or direct, where no run is excused; $stale,
-# when set, plants a passing report first at the name of the last run's.
+# wine (under a stand-in loader) or direct, where no run is excused; $via,
+# when set, is a tool that runs the program (as valgrind does), the run then
+# named for the program; $stale, when set, plants a passing report first at
+# the name of the last run's.
 check() {
   local expected=$1 log=$work/excused.log output code excused=0 settings planted=
   shift
@@ -113,7 +115,8 @@ check() {
     output=$(SERVICELAUNCHER_EXCUSED_LOG=$log "$cmake" ${marked:+"$marked"} -DWINE_LOADER=sh -P "$runner" \
       -- program.sh "$@" 2>&1)
   else
-    output=$(SERVICELAUNCHER_EXCUSED_LOG=$log "$cmake" ${marked:+"$marked"} -P "$runner" -- ./program.sh "$@" 2>&1)
+    output=$(SERVICELAUNCHER_EXCUSED_LOG=$log "$cmake" ${marked:+"$marked"} ${via:+-DNAME=program} -P "$runner" \
+      -- ${via:+"$via"} ./program.sh "$@" 2>&1)
   fi
   code=$?
   [ -n "$planted" ] && rm -f "$planted"
@@ -193,6 +196,12 @@ for mode in wine direct; do
   marked=-DEXIT_STATUS_ONLY=ON check fail - 127 "$assertion"
   marked=-DEXIT_STATUS_ONLY=ON GTEST_FILTER=A.y TESTBRIDGE_TEST_ONLY=A.y check pass - 0
 done
+
+# A tool that runs the program is judged by the program's report.
+mode=direct
+via=env check pass "$passed" 0
+via=env check fail "$skipped" 0
+via=env check fail "$passed" 1
 
 [ "$status" -eq 0 ] && echo "every case as expected"
 exit "$status"
