@@ -1,6 +1,6 @@
 # How the tests add their Windows-side programs and the tests that run them.
 # In a cross build every such test runs under Wine through the wrapper that
-# judges its report (RunWineTest.cmake), one at a time, in the tree's own
+# judges its report (RunTest.cmake), one at a time, in the tree's own
 # prefix and its one Wine session, which fixtures make and hold around them;
 # on Windows itself it runs as it is.
 include_guard(GLOBAL)
@@ -56,7 +56,7 @@ function(servicelauncher_test_program target)
   if(CMAKE_CROSSCOMPILING)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
                  ${CMAKE_COMMAND} -DWINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR} -P
-                 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunWineTest.cmake --)
+                 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTest.cmake --)
   endif()
 endfunction()
 
@@ -77,7 +77,7 @@ function(servicelauncher_test name)
     endif()
     if(CMAKE_CROSSCOMPILING)
       set(program ${CMAKE_COMMAND} -DWINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR} -DEXIT_STATUS_ONLY=ON -P
-                  ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunWineTest.cmake -- ${program})
+                  ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTest.cmake -- ${program})
     endif()
     list(PREPEND test_COMMAND ${program})
   endif()

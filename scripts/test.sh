@@ -13,7 +13,7 @@
 # while the next tree builds and the checks run, as does the fuzzing, which
 # takes one core for a fixed time; their output is shown whole as each ends.
 # Every stage runs even after one fails; the summary lists them all, with the
-# loader assertions excused at exit (cmake/RunWineTest.cmake), if any.
+# loader assertions excused at exit (cmake/RunTest.cmake), if any.
 #
 #   bash scripts/test.sh          everything
 #   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
