@@ -6,7 +6,9 @@
 #
 # Set as the exe's RULE_LAUNCH_LINK in CMakeLists.txt.
 
-include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
+cmake_minimum_required(VERSION 3.25)
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+include(ScriptArguments)
 arguments_after_separator(command)
 if(NOT command)
   message(FATAL_ERROR "ExplainLinkFailure.cmake: no link command after --")

@@ -36,8 +36,9 @@ set(loader_assertion
 # What ld.so exits with after a failed assertion.
 set(loader_assertion_status 127)
 
-include(${CMAKE_CURRENT_LIST_DIR}/ScriptArguments.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/WineEnvironment.cmake)
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
+include(ScriptArguments)
+include(WineEnvironment)
 arguments_after_separator(command)
 set(usage "usage: cmake [-DWINE_LOADER=<loader>] [-DEXIT_STATUS_ONLY=ON] [-DNAME=<name>] -P RunTest.cmake -- <program> <arguments>...")
 if(NOT command)

@@ -1,5 +1,6 @@
 # For the scripts run as `cmake [-D...] -P <script> -- <arguments>...`:
 # sets ${out} to the arguments after "--", as given.
+include_guard(GLOBAL)
 function(arguments_after_separator out)
   set(arguments)
   set(seen_separator FALSE)

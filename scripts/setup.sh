@@ -214,12 +214,13 @@ undo() {
   listed=$(undo_plan) || return 1
   [ -z "$listed" ] || mapfile -t plan <<<"$listed"
   if [ -n "$dry_run" ]; then
-    if [ ${#plan[@]} -gt 0 ]; then LC_ALL=C apt-get -s purge "${plan[@]}"; else echo "No package of set-up's is installed."; fi
+    if [ ${#plan[@]} -gt 0 ]; then LC_ALL=C apt-get -s purge --allow-remove-essential "${plan[@]}"; else echo "No package of set-up's is installed."; fi
     [ ! -e "$binfmt/$handler" ] || echo "Would remove the binfmt_misc handler $handler."
     [ ! -e "$architecture_marker" ] || echo "Would remove the i386 architecture, which set-up added."
     return 0
   fi
-  [ ${#plan[@]} -eq 0 ] || heartbeat apt_get purge -y "${plan[@]}"
+  # libc6:i386 and its kind are essential to apt; undo_plan refused any other.
+  [ ${#plan[@]} -eq 0 ] || heartbeat apt_get purge -y --allow-remove-essential "${plan[@]}"
   unregister_handler
   if [ -e "$architecture_marker" ]; then
     if dpkg --print-foreign-architectures | grep -qx i386; then

@@ -71,32 +71,24 @@ windows_tree() {
 }
 
 # The exes of the given trees (folders ending in -x86 or -x64), checked by the
-# native image reader.
+# native image reader; judged by its report (cmake/RunTest.cmake), as ctest's
+# tests are.
 images() {
   local tree exes=()
   for tree in "$@"; do exes+=(--exe="${tree##*-}:$tree/ServiceLauncher.exe"); done
-  build/native/tests/image/image_tests --gtest_brief=1 "${exes[@]}"
+  cmake -DNAME=images -P cmake/RunTest.cmake -- build/native/tests/image/image_tests --gtest_brief=1 "${exes[@]}"
 }
 
 # The exe as a toolchain file that names only the compilers builds it (as
 # MSYS2 would): static all the same, importing system DLLs only. The check is
-# picked by name, so the report must show that exactly one case ran: a
-# renamed check would otherwise pass with none.
+# picked by name; the runner fails it when no case ran.
 compilers_only() {
-  local tree=build/compilers-only-x64 report
-  report=$PWD/build/compilers-only-imports.xml
-  rm -f "$report"
+  local tree=build/compilers-only-x64
   heartbeat cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
     -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/gcc-x86_64-w64-mingw32-compilers-only.cmake &&
     heartbeat cmake --build "$tree" --target ServiceLauncher &&
-    build/native/tests/image/image_tests --gtest_brief=1 --gtest_filter='*ImportsSystemDllsOnly*' \
-      --gtest_output=xml:"$report" --exe=x64:"$tree"/ServiceLauncher.exe || return 1
-  grep -q '<testsuites tests="1" failures="0" disabled="0" errors="0"' "$report" &&
-    ! grep -q '<skipped' "$report" || {
-    echo "The imports check did not run as exactly one case that passed:" >&2
-    grep '<testsuites' "$report" >&2
-    return 1
-  }
+    cmake -DNAME=compilers_only_imports -P cmake/RunTest.cmake -- build/native/tests/image/image_tests \
+      --gtest_brief=1 --gtest_filter='*ImportsSystemDllsOnly*' --exe=x64:"$tree"/ServiceLauncher.exe
 }
 
 # The unit tests under valgrind's memcheck alone, from the native tree. The

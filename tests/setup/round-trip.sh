@@ -21,7 +21,8 @@ trap 'rm -rf "$work"' EXIT
 
 # The machine as set-up may change it, one fact a line.
 machine_state() {
-  dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" { print $2 }' | sort >"$work/installed"
+  dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' | awk '$1 == "ii" { print $2 }' |
+    sed "s/:$(dpkg --print-architecture)\$//" | sort >"$work/installed"
   apt-mark showauto | sort >"$work/auto"
   join -v1 -o 1.1 "$work/installed" "$work/auto" | sed 's/^/package /; s/$/ manual/'
   join -o 1.1 "$work/installed" "$work/auto" | sed 's/^/package /; s/$/ automatic/'

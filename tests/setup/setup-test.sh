@@ -123,12 +123,12 @@ undo_case() {
 
 machine
 undo_case "undo: ours and what only they held" undone
-grep -qx 'apt-get -q purge -y cmake servicelauncher-build-deps' "$ran" || fail "not the exact purge" "$(cat "$ran")"
+grep -qx 'apt-get -q purge -y --allow-remove-essential cmake servicelauncher-build-deps' "$ran" || fail "not the exact purge" "$(cat "$ran")"
 ! grep -q 'old-orphan\|hello' "$ran" || fail "took what was not set-up's" "$(cat "$ran")"
 
 machine
 undo_case "dry run: apt's simulation of the same purge" undone 1
-grep -qx 'apt-get -s purge cmake servicelauncher-build-deps' "$ran" || fail "not the same purge simulated" "$(cat "$ran")"
+grep -qx 'apt-get -s purge --allow-remove-essential cmake servicelauncher-build-deps' "$ran" || fail "not the same purge simulated" "$(cat "$ran")"
 grep -q 'Purg cmake' <<<"$output" || fail "apt's simulation not printed" "$output"
 
 machine
@@ -153,7 +153,7 @@ echo i386 >"$answers/foreign"
 echo 'libc6:i386 install ok installed' >"$answers/all-installed"
 echo 'Purg libc6:i386 [2.36]' >>"$answers/purge"
 undo_case "i386 added by set-up: its leftovers go, then the architecture" undone
-grep -qx 'apt-get -q purge -y cmake libc6:i386 servicelauncher-build-deps' "$ran" ||
+grep -qx 'apt-get -q purge -y --allow-remove-essential cmake libc6:i386 servicelauncher-build-deps' "$ran" ||
   fail "the i386 leftovers not purged" "$(cat "$ran")"
 grep -qx 'dpkg --remove-architecture i386' "$ran" || fail "i386 not removed" "$(cat "$ran")"
 [ ! -e "$work/marker" ] || fail "the marker stays"
