@@ -90,7 +90,7 @@ install_package() {
   echo "Installing $name $version"
   chmod -R go+rX "$1"
   dpkg-deb --root-owner-group --build "$1" "$1.deb" >/dev/null
-  heartbeat apt_get install -y --no-install-recommends "$(realpath "$1.deb")"
+  heartbeat apt_get install -y --no-install-recommends --no-remove "$(realpath "$1.deb")"
 }
 
 add_i386() {
