@@ -13,15 +13,17 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/heartbeat.sh
 source scripts/packages.sh
+source scripts/wine-arch.sh
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q "$@"; }
+# Succeeds where "${as_root[@]}" can run a command: root, or sudo without a password.
+can_act_as_root() { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }
 
 ours=(servicelauncher-build-deps servicelauncher-backports servicelauncher-innosetup-compiler)
 # Root's alone; says that set-up added the i386 architecture.
 architecture_marker=/var/lib/servicelauncher/added-architecture-i386
-binfmt=/proc/sys/fs/binfmt_misc
 handler=servicelauncher-i386
 emulator=/usr/bin/qemu-i386
 # Debian 12's own qemu (7.2) runs Wine's 32-bit loader at about a minute a process.
@@ -40,8 +42,7 @@ installed_version() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null |
 # The binfmt_misc line of our handler: every 32-bit x86 ELF program, to qemu,
 # opened once at registration (F), so that it works in any mount namespace.
 handler_line() {
-  printf ':%s:M:0:%s:%s:%s:F' "$handler" \
-    '\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00' \
+  printf ':%s:M:0:%s:%s:%s:F' "$handler" "$i386_elf_magic" \
     '\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' "$emulator"
 }
 
@@ -120,12 +121,12 @@ install_inno_compiler() {
   local root=$1/inno
   [ "$(installed_version servicelauncher-innosetup-compiler)" != "$inno_version" ] || return 0
   mkdir -p "$root/DEBIAN" "$root/$inno_dir"
-  curl -fsSL --retry 3 -o "$1/inno.tgz" "$inno_url"
+  curl -fsSL --retry 3 -o "$1/inno.tgz" "$inno_url" || return 1
   if [ "$(openssl dgst -sha512 -binary "$1/inno.tgz" | base64 -w 0)" != "$inno_sha512" ]; then
     echo "Inno Setup's compiler: $inno_url is not the pinned file (its sha512 differs); not installed." >&2
     return 1
   fi
-  tar -xzf "$1/inno.tgz" -C "$root/$inno_dir" --strip-components=1 --no-same-owner
+  tar -xzf "$1/inno.tgz" -C "$root/$inno_dir" --strip-components=1 --no-same-owner || return 1
   control servicelauncher-innosetup-compiler "$inno_version" >"$root/DEBIAN/control"
   install_package "$root"
 }
@@ -141,10 +142,7 @@ unregister_handler() { [ ! -e "$binfmt/$handler" ] || echo -1 | "${as_root[@]}" 
 
 set_up() {
   local work emulated=0
-  if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
-    echo "Set-up needs root (or sudo without a password)." >&2
-    return 1
-  fi
+  can_act_as_root || { echo "Set-up needs root (or sudo without a password)." >&2; return 1; }
   work=$(mktemp -d)
   trap 'rm -rf "$work"' RETURN
   chmod 755 "$work"
@@ -209,7 +207,7 @@ undo_plan() {
 
 undo() {
   local plan=() listed dry_run=$1
-  [ -n "$dry_run" ] || [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null ||
+  [ -n "$dry_run" ] || can_act_as_root ||
     { echo "Undoing set-up needs root (or sudo without a password); --dry-run shows it." >&2; return 1; }
   listed=$(undo_plan) || return 1
   [ -z "$listed" ] || mapfile -t plan <<<"$listed"

@@ -3,7 +3,8 @@
 # exe (the product as shipped) wherever Wine's 32-bit loader runs, natively or
 # emulated (docs/decisions/0004-emulate-x86-where-the-kernel-cannot.md), else
 # the x64 one. SERVICELAUNCHER_X64_ONLY=1 takes the x64 path on a machine that
-# could run both. Sourced by the scripts that run the exe, and by set-up.
+# could run both. Sourced by the scripts that run the exe, and by set-up for
+# binfmt_misc's folder and the program it registers an emulator for.
 
 binfmt=/proc/sys/fs/binfmt_misc
 # A 32-bit x86 ELF program, as binfmt_misc matches it.

@@ -13,6 +13,7 @@
 
 #include "platform/win32/WinApi.h"
 #include "tests/support/Product.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
@@ -41,10 +42,7 @@ namespace machine_guard {
   return length == 1 && value[0] == L'1';
 }
 
-[[nodiscard]] inline bool InTreePrefix() {
-  const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return underWine && GetFileAttributesW(TreePrefixMarker) != INVALID_FILE_ATTRIBUTES;
-}
+[[nodiscard]] inline bool InTreePrefix() { return RunningUnderWine() && FileExists(TreePrefixMarker); }
 
 [[nodiscard]] inline std::wstring_view FileName(std::wstring_view path) {
   const auto slash = path.find_last_of(L"\\/");
@@ -130,8 +128,7 @@ namespace machine_guard {
   std::vector<std::wstring> found = {machine_guard::ServiceFound(standInExe), machine_guard::KeyFound(KEY_WOW64_64KEY),
                                      machine_guard::KeyFound(KEY_WOW64_32KEY)};
   for (const std::wstring& folder : foldersRemoved) {
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (FolderExists(folder)) {
       found.push_back(L"folder " + folder + L" exists");
     }
   }
