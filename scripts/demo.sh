@@ -8,11 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-source scripts/heartbeat.sh
 source scripts/build-tree.sh
+source scripts/standin.sh
 source scripts/wine-arch.sh
 source scripts/wine-prefix.sh
-source scripts/standin.sh
 
 choose_windows_arch
 build_tree "windows-$WINDOWS_ARCH" ServiceLauncher standin_service standin_ctl

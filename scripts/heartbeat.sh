@@ -3,6 +3,9 @@
 # heartbeat for work that prints nothing for a while, and ninja's progress
 # line with its elapsed time.
 
+[ -z "${_heartbeat_sh-}" ] || return 0
+_heartbeat_sh=1
+
 # ninja's own progress line: steps done of all, percentage, elapsed time.
 export NINJA_STATUS=${NINJA_STATUS:-"[%f/%t %p %es] "}
 

@@ -8,6 +8,9 @@
 #   bash scripts/packages.sh CMD... the package that brings each CMD, one a line;
 #                                   fails for a command the list does not name
 
+[ -z "${_packages_sh-}" ] || return 0
+_packages_sh=1
+
 listed_packages=()
 declare -A listed_command_packages=()
 _read_package_list() {

@@ -1,9 +1,12 @@
-# shellcheck shell=bash
+# shellcheck shell=bash source-path=SCRIPTDIR
 # The tools a script needs, checked before it starts, sourced by the scripts
-# that never install anything (release.sh, screenshots.sh, the benchmark): a missing tool stops the script with the Debian package that
-# brings it, as scripts/packages.txt pairs them, and scripts/setup.sh, which
-# installs them all.
+# that never install anything (release.sh, screenshots.sh, the benchmark): a
+# missing tool stops the script with the Debian package that brings it, as
+# scripts/packages.txt pairs them, and scripts/setup.sh, which installs them
+# all.
 
+[ -z "${_require_sh-}" ] || return 0
+_require_sh=1
 source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 # require COMMAND...: fails, naming what to install, unless every COMMAND is

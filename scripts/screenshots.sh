@@ -4,12 +4,11 @@
 # Installs nothing: a missing tool stops it, naming its package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/heartbeat.sh
-source scripts/require.sh
 source scripts/build-tree.sh
+source scripts/require.sh
+source scripts/standin.sh
 source scripts/wine-arch.sh
 source scripts/wine-prefix.sh
-source scripts/standin.sh
 require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wineserver xvfb-run import
 
 choose_windows_arch

@@ -1,8 +1,12 @@
-# shellcheck shell=bash
+# shellcheck shell=bash source-path=SCRIPTDIR
 # The stand-in service for the scripts that run the launcher outside ctest
-# (demo, screenshots, the benchmark, the signing test), sourced after
-# scripts/wine-prefix.sh: the stand-in installed in the script's prefix as the
+# (demo, screenshots, the benchmark, the signing test): the stand-in
+# installed in the script's Wine prefix (scripts/wine-prefix.sh) as the
 # product's service with its port configured, and taken out again.
+
+[ -z "${_standin_sh-}" ] || return 0
+_standin_sh=1
+source "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
 
 # The stand-in service, as the launcher knows it, and where its port lives.
 standin_service=GlyphtagApplyIconService

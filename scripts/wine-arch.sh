@@ -6,6 +6,9 @@
 # could run both. Sourced by the scripts that run the exe, and by set-up for
 # binfmt_misc's folder and the program it registers an emulator for.
 
+[ -z "${_wine_arch_sh-}" ] || return 0
+_wine_arch_sh=1
+
 binfmt=/proc/sys/fs/binfmt_misc
 # A 32-bit x86 ELF program, as binfmt_misc matches it.
 i386_elf_magic='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'

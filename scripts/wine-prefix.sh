@@ -1,9 +1,14 @@
-# shellcheck shell=bash
+# shellcheck shell=bash source-path=SCRIPTDIR
 # The Wine prefix a script's Windows programs run in, outside ctest: a folder
 # of the script's own with its prefix, made as ctest's fixture makes a tree's,
 # the Wine environment every Wine program of ours starts with, and the
-# prefix's one Wine session. Sourced after scripts/heartbeat.sh and
-# scripts/wine-arch.sh, once the architecture is chosen.
+# prefix's one Wine session; for the architecture chosen with
+# scripts/wine-arch.sh, which sets the loader.
+
+[ -z "${_wine_prefix_sh-}" ] || return 0
+_wine_prefix_sh=1
+source "$(dirname "${BASH_SOURCE[0]}")/heartbeat.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wine-arch.sh"
 
 # Wine's programs start as ctest starts them: after the layout command in
 # fixed_layout and with the variables exported, both set by use_wine_work

@@ -19,11 +19,10 @@
 # scripts/test.sh runs it, once set-up is done.
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
-source scripts/heartbeat.sh
 source scripts/build-tree.sh
+source scripts/standin.sh
 source scripts/wine-arch.sh
 source scripts/wine-prefix.sh
-source scripts/standin.sh
 
 work=$(mktemp -d)
 wine_server=
