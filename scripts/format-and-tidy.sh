@@ -1,8 +1,12 @@
-# shellcheck shell=bash
+# shellcheck shell=bash source-path=SCRIPTDIR
 # The checks beyond the test suites, sourced by test.sh, each a stage's
 # command: formatting, and clang-tidy over every C++ folder. The tools go by
 # their unversioned names: Debian's default LLVM, which clang is, picks one
 # version for clang, clang-format and clang-tidy alike.
+
+[ -z "${_format_and_tidy_sh-}" ] || return 0
+_format_and_tidy_sh=1
+source "$(dirname "${BASH_SOURCE[0]}")/heartbeat.sh"
 
 # Our C++ files, committed or new, never a build tree's.
 cpp_files() {

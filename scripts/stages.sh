@@ -4,6 +4,9 @@
 # end. A stage may run in the background; its output is then held and shown
 # whole when it ends, so that no two stages' lines mix.
 
+[ -z "${_stages_sh-}" ] || return 0
+_stages_sh=1
+
 stage_summary=()
 stage_failures=()
 
