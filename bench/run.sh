@@ -19,13 +19,10 @@ source scripts/wine-prefix.sh
 require cmake ninja i686-w64-mingw32-g++-posix x86_64-w64-mingw32-g++-posix wineserver || exit 1
 choose_windows_arch
 
-service=$standin_service
-
-# The service must be running again with the port, or the run does not count.
+# check_restarted WHAT FROM: the service must have been restarted with the
+# port since line FROM of its log, or the run does not count.
 check_restarted() {
-  [ "$(wine "$ctl" state "$service" | tr -d '\r')" = 4 ] || { echo "service not running after $1" >&2; exit 1; }
-  tail -n 20 "$log" | tr -d '\r' | awk -F'\t' '$2 == "start" { last = $4 } END { exit last == "8081" ? 0 : 1 }' ||
-    { echo "last start after $1 was not on 8081" >&2; exit 1; }
+  standin_restarted "$2" || { echo "That was after $1: the run does not count." >&2; exit 1; }
 }
 
 # Only natively executed code is timed: an emulated x86 exe is checked once,
@@ -34,14 +31,13 @@ emulated=
 if [ "$WINDOWS_ARCH" = x86 ] && [ "$X86_HOW" != natively ]; then
   build_tree "windows-$WINDOWS_ARCH" ServiceLauncher standin_service standin_ctl
   use_wine_work bench
-  ctl=$WINDOWS_BUILD/tests/standin/standin_ctl.exe log=$WORK/service.log
   start_wine_session
-  start_standin "$log"
+  start_standin "$WORK/service.log"
   wine "$WINDOWS_BUILD/ServiceLauncher.exe" -a
-  check_restarted "the x86 exe's -a"
+  check_restarted "the x86 exe's -a" 1
   remove_standin
   end_wine_session
-  emulated="The x86 exe runs $X86_HOW here: checked once (its -a restarted the stand-in on 8081), not timed."
+  emulated="The x86 exe runs $X86_HOW here: checked once (its -a restarted the stand-in on $standin_port), not timed."
   echo "$emulated"
   use_windows_arch x64
 fi
@@ -56,14 +52,12 @@ work=$WORK
 start_wine_session
 trap 'remove_standin; end_wine_session' EXIT
 
-ctl=$build/tests/standin/standin_ctl.exe
-log=$work/service.log
-start_standin "$log"
+start_standin "$work/service.log"
 
-cat >"$work/restart.bat" <<'BAT'
+cat >"$work/restart.bat" <<BAT
 @echo off
 net stop GlyphtagApplyIconService >nul
-sc start GlyphtagApplyIconService 8081 >nul
+sc start GlyphtagApplyIconService $standin_port >nul
 set polls=0
 :wait
 sc query GlyphtagApplyIconService | findstr RUNNING >nul
@@ -89,14 +83,15 @@ measure() {
 
 rm -f "$work"/{launcher,batch,floor,pump,bare,waits}.txt
 for run in $(seq "$runs"); do
-  from=$(($(wc -l <"$log") + 1))
+  from=$(standin_log_next)
   measure "$work/launcher.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/ServiceLauncher.exe" -a
-  check_restarted launcher
+  check_restarted launcher "$from"
   # The wait the sequence must make by design: from the stop request to the start.
-  tail -n +"$from" "$log" | tr -d '\r' |
+  tail -n +"$from" "$standin_log" | tr -d '\r' |
     awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "start" && !s { s = $1 } END { print s - c }' >>"$work/waits.txt"
+  from=$(standin_log_next)
   measure "$work/batch.txt" "${fixed_layout[@]}" "$WINELOADER" cmd /c "$batch"
-  check_restarted batch
+  check_restarted batch "$from"
   measure "$work/floor.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/bench/noop.exe"
   measure "$work/pump.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/bench/noop.exe" pump
   measure "$work/bare.txt" "${fixed_layout[@]}" "$WINELOADER" "$build/bench/noop_bare.exe"
@@ -117,7 +112,6 @@ rss_pump=$(cut -d' ' -f2 "$work/pump.txt" | median)
 rss_bare=$(cut -d' ' -f2 "$work/bare.txt" | median)
 size_x86=$(stat -c %s build/windows-x86/ServiceLauncher.exe)
 size_x64=$(stat -c %s build/windows-x64/ServiceLauncher.exe)
-size=$(stat -c %s "$build/ServiceLauncher.exe")
 
 verdict() { if [ "$1" = 1 ]; then echo met; else echo MISSED; fi; }
 if [ "$WINDOWS_ARCH" = x86 ]; then

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds ServiceLauncher.exe (x86, the product, wherever Wine's 32-bit loader
-# runs, natively or emulated; else x64), installs a stand-in
-# "GlyphtagApplyIconService" in a Wine prefix of its own, with a configured
-# port of 8081, runs the launcher with -a and then -r, tells what the service
-# went through, and removes the stand-in and its port again. Sets the machine
-# up first.
+# runs, natively or emulated; else x64), installs a stand-in for the
+# product's service in a Wine prefix of its own, with a configured port, runs
+# the launcher with -a and then -r, tells what the service went through, and
+# removes the stand-in and its port again. Sets the machine up first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,12 +20,10 @@ demo=$WORK
 start_wine_session
 trap 'remove_standin; end_wine_session' EXIT
 
-service=$standin_service
-ctl=$build/tests/standin/standin_ctl.exe
 log=$demo/service.log
 # The stand-in takes 300 ms to stop, as a real service flushing its state would.
 start_standin "$log" --stop-ms 300
-echo "The stand-in $service is installed and running; ServicePort is 8081."
+echo "The stand-in $standin_service is installed and running; ServicePort is $standin_port."
 
 # Tells, in words, what the log says happened from line $1 on, with times
 # relative to $2 (a tick count in ms).
@@ -55,4 +52,4 @@ run() {
 run -a
 run -r
 echo
-echo "Service state now: $(wine "$ctl" state "$service" | tr -d '\r') (4 = running)."
+echo "Service state now: $(standin_state) (4 = running)."

@@ -29,10 +29,6 @@ for font in /usr/share/wine/fonts/*.ttf; do
 done
 trap 'set_dpi 96; remove_standin; wineserver -k; rm -f "${added_fonts[@]}"' EXIT
 
-service=$standin_service
-ctl=$build/tests/standin/standin_ctl.exe
-winlog=$(winepath -w "$shots/service.log")
-
 set_dpi() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
   wineserver -w
@@ -43,7 +39,9 @@ set_dpi() {
 # draws the window frames that a bare X server would not), waits until a
 # dialog is up (the screen shows more than the empty desktop's few colours)
 # and has held still for half a second, photographs the screen and ends the
-# prefix's processes. Gives up after 60 s.
+# prefix's processes. Gives up after 60 s. Its variables are those of the
+# bash -c that runs it.
+# shellcheck disable=SC2016
 photograph='
   picture=$1
   shift
@@ -79,11 +77,10 @@ for dpi in 96 144; do
   set_dpi "$dpi"
 
   # A service that dies right after it starts makes -r ask for a port.
-  wine "$ctl" remove "$service" >/dev/null 2>&1 || true
-  wine "$ctl" install "$service" --log "$winlog" --exit-after 50 >/dev/null
+  install_standin "$shots/service.log" --exit-after 50
   shoot "port-prompt$suffix" -r
 
   # No service at all: 21 polls, then the error box.
-  wine "$ctl" remove "$service" >/dev/null
+  standin_ctl remove "$standin_service" >/dev/null
   shoot "error-box$suffix" -r
 done

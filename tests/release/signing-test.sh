@@ -155,19 +155,13 @@ images() {
 }
 check "image_tests, x86 and x64" images
 
-# The signed exe's -a restarts the stand-in: it was asked to stop, and its
-# last start since the run was on the configured port, 8081; it runs.
+# The signed exe's -a restarts the stand-in on the configured port.
 restarts_standin() {
-  local log=$WORK/service.log ctl=$WINDOWS_BUILD/tests/standin/standin_ctl.exe from
-  start_standin "$log" || return 1
-  from=$(($(wc -l <"$log") + 1))
+  local from
+  start_standin "$WORK/service.log" || return 1
+  from=$(standin_log_next)
   timeout 120 "${fixed_layout[@]}" "$WINELOADER" "$folder/$WINDOWS_ARCH/ServiceLauncher.exe" -a || return 1
-  echo "service state: $(wine "$ctl" state "$standin_service" | tr -d '\r')"
-  echo "service log since the run:"
-  tail -n +"$from" "$log" | tr -d '\r'
-  [ "$(wine "$ctl" state "$standin_service" | tr -d '\r')" = 4 ] &&
-    tail -n +"$from" "$log" | tr -d '\r' |
-    awk -F'\t' '$2 == "control" && $3 == 1 { stop = 1 } $2 == "start" { last = $4 } END { exit stop && last == "8081" ? 0 : 1 }'
+  standin_restarted "$from"
 }
 
 wine_archs=(x64)
@@ -185,7 +179,7 @@ for arch in "${wine_archs[@]}"; do
   fi
   start_wine_session
   wine_server=1
-  check "-a restarts the stand-in on 8081 ($arch)" restarts_standin
+  check "-a restarts the stand-in on $standin_port ($arch)" restarts_standin
   remove_standin
   end_wine_session 2>/dev/null || true
   wine_server=
