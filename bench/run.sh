@@ -56,11 +56,11 @@ start_standin "$work/service.log"
 
 cat >"$work/restart.bat" <<BAT
 @echo off
-net stop GlyphtagApplyIconService >nul
-sc start GlyphtagApplyIconService $standin_port >nul
+net stop $standin_service >nul
+sc start $standin_service $standin_port >nul
 set polls=0
 :wait
-sc query GlyphtagApplyIconService | findstr RUNNING >nul
+sc query $standin_service | findstr RUNNING >nul
 if not errorlevel 1 goto done
 set /a polls=polls+1
 if %polls% lss 100 goto wait

@@ -8,9 +8,19 @@
 _standin_sh=1
 source "$(dirname "${BASH_SOURCE[0]}")/wine-prefix.sh"
 
+# product_fact NAME: the text of the product's constant NAME, as the launcher
+# has it in common/ProductFacts.h, its doubled backslashes made single.
+product_fact() {
+  local text
+  text=$(sed -n "s/^inline constexpr std::wstring_view $1 = L\"\(.*\)\";\$/\1/p" \
+    "$(dirname "${BASH_SOURCE[0]}")/../common/ProductFacts.h")
+  [ -n "$text" ] || { echo "standin.sh: common/ProductFacts.h has no $1" >&2; return 1; }
+  printf '%s\n' "${text//\\\\/\\}"
+}
+
 # The stand-in service, as the launcher knows it, and where its port lives.
-standin_service=GlyphtagApplyIconService
-product_key='HKLM\Software\Norvane\Glyphtag.NET'
+standin_service=$(product_fact ServiceName) || return 1
+product_key=HKLM\\$(product_fact ProductKey) || return 1
 # The port the scripts configure, which a restart by -a hands the stand-in.
 standin_port=8081
 # The Unix file the stand-in logs to, set by install_standin.
