@@ -64,7 +64,7 @@ class CleanMachineFixture : public testing::Test {
   [[nodiscard]] std::optional<StandInEvent> FirstEvent(std::string_view kind, std::wstring_view field = {}) const;
 
   [[nodiscard]] std::wstring AppData() const { return Scratch_ / L"AppData"; }
-  [[nodiscard]] std::wstring UserFolder() const { return AppData() + L"\\Norvane\\Glyphtag.NET"; }
+  [[nodiscard]] std::wstring UserFolder() const { return ProductFolderIn(AppData()); }
   [[nodiscard]] const ScratchFolder& Scratch() const { return Scratch_; }
 
  private:

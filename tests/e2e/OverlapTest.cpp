@@ -18,6 +18,7 @@
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
 #include "tests/standin/StandInControl.h"
+#include "tests/support/Product.h"
 #include "tests/support/TestHandles.h"
 
 namespace servicelauncher {
@@ -25,8 +26,6 @@ namespace servicelauncher {
 namespace {
 
 using Args = std::vector<std::wstring>;
-
-constexpr wchar_t QueueName[] = L"Global\\ServiceLauncher.GlyphtagApplyIconService";
 
 // The control and start events of the stand-in's log, in order.
 [[nodiscard]] std::vector<std::string> StopsAndStarts(const std::vector<StandInEvent>& events) {
@@ -83,7 +82,7 @@ constexpr wchar_t QueueName[] = L"Global\\ServiceLauncher.GlyphtagApplyIconServi
     throw StandInError("ConvertStringSecurityDescriptorToSecurityDescriptorW", GetLastError());
   }
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.get(), FALSE};
-  UniqueHandle squatter(CreateMutexExW(&attributes, QueueName, CREATE_MUTEX_INITIAL_OWNER, MUTEX_ALL_ACCESS));
+  UniqueHandle squatter(CreateMutexExW(&attributes, ProductQueueName, CREATE_MUTEX_INITIAL_OWNER, MUTEX_ALL_ACCESS));
   if (!squatter) {
     throw StandInError("CreateMutexExW", GetLastError());
   }

@@ -1,4 +1,4 @@
-// The per-user data folder, AppData\Norvane\Glyphtag.NET, made on every start.
+// The per-user data folder, AppData\<maker>\<product>, made on every start.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "platform/win32/WinApi.h"
 #include "tests/e2e/CleanMachineFixture.h"
 #include "tests/e2e/ProductRegistry.h"
+#include "tests/support/Product.h"
 #include "tests/support/ReadToEnd.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHandles.h"
@@ -32,9 +33,6 @@ using Args = std::vector<std::wstring>;
 
 class UserDataFolderTest : public CleanMachineFixture {};
 
-// The product's folder under a given "AppData".
-[[nodiscard]] std::wstring UserFolderIn(const std::wstring& appData) { return appData + L"\\Norvane\\Glyphtag.NET"; }
-
 struct AppDataCase {
   const char* Name;
   // Makes the "AppData" the launcher gets, below the test's scratch folder.
@@ -50,7 +48,7 @@ void PrintTo(const AppDataCase& test, std::ostream* out) { *out << test.Name; }
 [[nodiscard]] AppDataCase Made(const char* name, const std::wstring& levels, std::wstring_view suffix) {
   return {name, [levels, suffix](const ScratchFolder& scratch) { return scratch / levels + std::wstring(suffix); },
           [levels](const ScratchFolder& scratch, const std::wstring& /*appData*/) {
-            EXPECT_TRUE(FolderExists(UserFolderIn(scratch / levels)));
+            EXPECT_TRUE(FolderExists(ProductFolderIn(scratch / levels)));
           }};
 }
 
@@ -99,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
                                            // Whether the folder could be made depends on the system's
                                            // long-path support; recorded, not asserted.
                                            testing::Test::RecordProperty(
-                                               "UserFolderMade", FolderExists(UserFolderIn(appData)) ? "yes" : "no");
+                                               "UserFolderMade", FolderExists(ProductFolderIn(appData)) ? "yes" : "no");
                                          }},
                              // NTFS and the usual Unix file systems take at most 255 per name.
                              AppDataCase{"NameTooLongForAnyFileSystem",
@@ -120,17 +118,17 @@ INSTANTIATE_TEST_SUITE_P(Folders, AppDataCases,
                              AppDataCase{"AFileInTheWayOfTheMakersLevel",
                                          [](const ScratchFolder& scratch) {
                                            std::wstring appData = scratch / L"AppData";
-                                           WriteTextFile(appData + L"\\Norvane", "not a folder");
+                                           WriteTextFile(MakerFolderIn(appData), "not a folder");
                                            return appData;
                                          },
                                          [](const ScratchFolder& /*scratch*/, const std::wstring& appData) {
-                                           EXPECT_TRUE(FileExists(appData + L"\\Norvane"));
-                                           EXPECT_FALSE(FolderExists(UserFolderIn(appData)));
+                                           EXPECT_TRUE(FileExists(MakerFolderIn(appData)));
+                                           EXPECT_FALSE(FolderExists(ProductFolderIn(appData)));
                                          }}),
                          [](const testing::TestParamInfo<AppDataCase>& test) { return test.param.Name; });
 
 TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
-  ASSERT_TRUE(CreateDirectoryW((AppData() + L"\\Norvane").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(MakerFolderIn(AppData()).c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(UserFolder().c_str(), nullptr));
   WriteTextFile(UserFolder() + L"\\settings.ini", "[kept]\r\n");
 
@@ -168,8 +166,8 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
   if (!FolderExists(maker)) {
     return testing::AssertionSuccess();
   }
-  const std::wstring productName = L"Glyphtag.NET\\";
-  const std::wstring product = maker + L"\\Glyphtag.NET";
+  const std::wstring productName = std::wstring(ProductFolderName) + L'\\';
+  const std::wstring product = maker + L'\\' + std::wstring(ProductFolderName);
   std::vector<std::wstring> content = FolderContent(maker);
   if (std::ranges::find(content, productName) != content.end()) {
     for (const std::wstring& name : FolderContent(product)) {
@@ -195,9 +193,10 @@ TEST_F(UserDataFolderTest, FolderThatIsAlreadyThereKeepsItsContent) {
 TEST_F(UserDataFolderTest, WithoutAppDataTheFolderIsMadeAtTheRootOfTheCurrentDrive) {
   // The launcher works in our scratch folder, so its drive is the scratch
   // folder's.
-  const std::wstring maker = Scratch().Path().substr(0, 3) + L"Norvane";
+  const std::wstring drive = Scratch().Path().substr(0, 2);
+  const std::wstring maker = MakerFolderIn(drive);
   ASSERT_TRUE(RemoveLeftoversOfThisTest(maker));
-  const std::wstring product = maker + L"\\Glyphtag.NET";
+  const std::wstring product = ProductFolderIn(drive);
 
   const LauncherRun run = RunWithoutAppData({.WorkingFolder = Scratch().Path()});
 

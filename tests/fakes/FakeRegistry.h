@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProductFacts.h"
 #include "platform/Registry.h"
 #include "platform/WinConstants.h"
 #include "tests/fakes/InjectedFailures.h"
@@ -25,7 +26,7 @@ class FakeRegistry final : public IRegistry, public InjectedFailures, public Ope
 
   [[nodiscard]] RegKey OpenLocalMachineKey(std::wstring_view subKey, std::uint32_t access) override {
     Opens.push_back(access);
-    if (InjectedError("OpenKey") || !KeyExists || subKey != L"Software\\Norvane\\Glyphtag.NET") {
+    if (InjectedError("OpenKey") || !KeyExists || subKey != ProductKey) {
       return {};
     }
     CountOpened();

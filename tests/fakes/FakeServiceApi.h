@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ProductFacts.h"
 #include "platform/Errors.h"
 #include "platform/ServiceApi.h"
 #include "platform/WinConstants.h"
@@ -55,7 +56,7 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures, public
     call.Access = access;
     call.Arguments = {std::wstring(serviceName)};
     MaybeFail("OpenService");
-    if (!Service_.Installed || serviceName != L"GlyphtagApplyIconService") {
+    if (!Service_.Installed || serviceName != ServiceName) {
       throw EOSError(ERROR_SERVICE_DOES_NOT_EXIST, L"The specified service does not exist as an installed service.");
     }
     return Opened();

@@ -31,12 +31,11 @@ namespace servicelauncher {
 
 namespace {
 
-constexpr wchar_t EventSourceKey[] =
-    L"SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Glyphtag.NET ServiceLauncher";
 constexpr wchar_t UninstallKeys[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-// The name each recipe gives its entry in Programs and Features; Inno Setup
-// adds " version " and the recipe's version to it.
-constexpr wchar_t ProductName[] = L"Glyphtag.NET ServiceLauncher";
+// The name each recipe gives its entry in Programs and Features, the one the
+// launcher reports to the event log as; Inno Setup adds " version " and the
+// recipe's version to it.
+constexpr std::wstring_view ProductName = EventSourceName;
 // What the product keeps beside the recipe's own: a setting in its key and a
 // file in its folder, which the uninstall must leave.
 constexpr wchar_t ProductSettingName[] = L"ProductSetting";
@@ -226,16 +225,16 @@ struct RegistryValue {
 
 // Where the recipes install the exe: the 32-bit Program Files for the x86
 // exe, the 64-bit one for the x64 exe, each under the maker's folder.
-[[nodiscard]] std::wstring MakerFolder() {
-  const std::wstring programFiles = EnvironmentValue(Given.ExeArch == L"x64" ? L"ProgramW6432" : L"ProgramFiles(x86)");
-  return programFiles + L"\\Norvane";
+[[nodiscard]] std::wstring ProgramFiles() {
+  return EnvironmentValue(Given.ExeArch == L"x64" ? L"ProgramW6432" : L"ProgramFiles(x86)");
 }
-[[nodiscard]] std::wstring InstallFolder() { return MakerFolder() + L"\\Glyphtag.NET"; }
+[[nodiscard]] std::wstring MakerFolder() { return MakerFolderIn(ProgramFiles()); }
+[[nodiscard]] std::wstring InstallFolder() { return ProductFolderIn(ProgramFiles()); }
 [[nodiscard]] std::wstring InstalledExe() { return InstallFolder() + L"\\ServiceLauncher.exe"; }
 [[nodiscard]] std::wstring ProductFile() { return InstallFolder() + L'\\' + ProductFileName; }
 // The per-user folder every run of the launcher makes, here for this test's
 // account.
-[[nodiscard]] std::wstring UserDataFolder() { return EnvironmentValue(L"APPDATA") + L"\\Norvane\\Glyphtag.NET"; }
+[[nodiscard]] std::wstring UserDataFolder() { return ProductFolderIn(EnvironmentValue(L"APPDATA")); }
 
 // Who runs the launcher that the install's "-a" starts.
 enum class LauncherUser {
@@ -344,7 +343,7 @@ const Recipe Recipes[] = {
 // remove the per-user folder, which a claim of the test starts without.
 [[nodiscard]] std::vector<std::wstring> LeaveNoInstallation() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey, view, 0);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey().c_str(), view, 0);
     for (const Recipe& recipe : Recipes) {
       if (recipe.UninstallKey != nullptr) {
         RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(UninstallKeys) + L'\\' + recipe.UninstallKey).c_str(), view,
@@ -361,7 +360,7 @@ const Recipe Recipes[] = {
   RemoveDirectoryW(InstallFolder().c_str());
   RemoveDirectoryW(MakerFolder().c_str());
   std::vector<std::wstring> failures = RemoveTree(UserDataFolder());
-  RemoveDirectoryW((EnvironmentValue(L"APPDATA") + L"\\Norvane").c_str());
+  RemoveDirectoryW(MakerFolderIn(EnvironmentValue(L"APPDATA")).c_str());
   return failures;
 }
 
@@ -494,12 +493,12 @@ TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   EXPECT_FALSE(ReadValue(ProductKeyPath, L"ServicePort", KEY_WOW64_32KEY).has_value())
       << "ServicePort also written to WOW6432Node";
   // The event source, under the product's own name, naming the installed exe.
-  const auto messageFile = ReadValue(EventSourceKey, L"EventMessageFile", KEY_WOW64_64KEY);
+  const auto messageFile = ReadValue(EventSourceKey().c_str(), L"EventMessageFile", KEY_WOW64_64KEY);
   ASSERT_TRUE(messageFile.has_value()) << "no event source registered";
   EXPECT_TRUE(SamePath(messageFile->Text(), InstalledExe())) << Narrow(messageFile->Text());
   // wixl writes an "expandable" value as REG_SZ; either reads the same here.
   EXPECT_TRUE(messageFile->Type == REG_EXPAND_SZ || messageFile->Type == REG_SZ) << messageFile->Type;
-  const auto types = ReadValue(EventSourceKey, L"TypesSupported", KEY_WOW64_64KEY);
+  const auto types = ReadValue(EventSourceKey().c_str(), L"TypesSupported", KEY_WOW64_64KEY);
   ASSERT_TRUE(types.has_value());
   EXPECT_EQ(types->Dword(), 7U);
   EXPECT_FALSE(UninstallEntries().empty()) << "no entry in Programs and Features";
@@ -524,7 +523,7 @@ TEST_F(InstallerTest, InstallsRestartsTheServiceOnItsPortAndUninstallsCleanly) {
   }
   EXPECT_FALSE(FolderExists(InstallFolder()));
   EXPECT_FALSE(FolderExists(MakerFolder()));
-  EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
+  EXPECT_FALSE(KeyExists(EventSourceKey().c_str(), KEY_WOW64_64KEY)) << "the event source is still registered";
   EXPECT_FALSE(KeyExists(ProductKeyPath, KEY_WOW64_64KEY)) << "the product's key, now empty, is still there";
   EXPECT_FALSE(KeyExists(ProductKeyPath, KEY_WOW64_32KEY)) << "the product's key is in WOW6432Node";
   for (const std::wstring& entry : UninstallEntries()) {
@@ -548,7 +547,7 @@ TEST_F(InstallerTest, UninstallLeavesWhatTheProductKeepsBesideTheLauncher) {
     EXPECT_FALSE(FileExists(file)) << Narrow(file);
   }
   EXPECT_FALSE(ReadValue(ProductKeyPath, L"ServicePort", KEY_WOW64_64KEY).has_value()) << "ServicePort is still there";
-  EXPECT_FALSE(KeyExists(EventSourceKey, KEY_WOW64_64KEY)) << "the event source is still registered";
+  EXPECT_FALSE(KeyExists(EventSourceKey().c_str(), KEY_WOW64_64KEY)) << "the event source is still registered";
   EXPECT_TRUE(UninstallEntries().empty()) << "still in Programs and Features";
   const auto setting = ReadValue(ProductKeyPath, ProductSettingName, KEY_WOW64_64KEY);
   EXPECT_TRUE(setting.has_value() && setting->Text() == L"the product's own") << "the product's setting is gone";
