@@ -1,25 +1,10 @@
 // Toolchain support for the static mingw-w64 link, not launcher logic:
-// smaller definitions of a few libstdc++ functions, which the link then takes
-// instead of the library's own. The library's default terminate handler and
-// its throw helpers (std::__throw_length_error and friends) pull in, on x64
-// as on x86, the demangler, stdio and both of the library's string
-// implementations, which would make up much of the exe. tests/image guards
-// the exe's size.
-//
-// What changes: the errors these helpers raise are LibraryError, a plain
-// std::exception carrying the library's text, so that
-// `catch (const std::length_error&)` (or std::out_of_range, std::logic_error
-// and the like) no longer catches them; `catch (const std::exception&)` still
-// does. Nothing in the launcher catches those types.
-//
-// Every throw helper of the library's object that holds them is replaced,
-// not only those GCC's code calls today: the compilers differ in which they
-// call (clang's wstring_view::substr calls std::__throw_out_of_range_fmt,
-// GCC's does not), and a single one left to the library would take its object
-// whole, whose definitions would then meet these. Should a later change need
-// a function of another such object, the link fails on a "multiple
-// definition" and the build says why (see cmake/ExplainLinkFailure.cmake):
-// replace that function here too, or drop the call that needs it.
+// smaller definitions of libstdc++'s default terminate handler and of all its
+// throw helpers, which the link then takes instead of the library's own, so
+// that the exe stays small (tests/image guards its size). The errors with a
+// text arrive as a plain std::exception, no longer as std::length_error and
+// its kin: why, and what a catch then no longer sees, is
+// docs/decisions/0010-own-libstdcxx-throw-helpers.md.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
