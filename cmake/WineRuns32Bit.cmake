@@ -11,7 +11,7 @@ include(WineLoader)
 
 # Sets ${reason} to why Wine's 32-bit loader does not run here; empty when it runs.
 function(wine_runs_32_bit reason)
-  find_wine_loader(WINE_LOADER_32_BIT wine)
+  find_wine_loader(WINE_LOADER_32_BIT x86)
   if(NOT WINE_LOADER_32_BIT)
     set(${reason} "Wine's 32-bit loader is not installed" PARENT_SCOPE)
     return()

@@ -13,10 +13,10 @@ binfmt=/proc/sys/fs/binfmt_misc
 # A 32-bit x86 ELF program, as binfmt_misc matches it.
 i386_elf_magic='\x7f\x45\x4c\x46\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 
-# Wine's loader for 32-bit (wine) or 64-bit (wine64) programs, found where
-# ctest finds it.
+# Wine's loader for the programs of Windows architecture $1 (x86 or x64),
+# the one ctest starts them with.
 wine_loader() {
-  cmake -DWINE_LOADER_NAME="$1" -P cmake/WineLoader.cmake
+  cmake -DWINDOWS_ARCH="$1" -P cmake/WineLoader.cmake
 }
 
 # The binfmt_misc entry that hands 32-bit x86 programs to an emulator, if one
@@ -58,8 +58,9 @@ wine_runs_x86() {
 # WINELOADER to the loader that runs its programs.
 use_windows_arch() {
   WINDOWS_ARCH=$1
+  # shellcheck disable=SC2034 # for the scripts that source this
   WINDOWS_BUILD=$PWD/build/windows-$WINDOWS_ARCH
-  WINELOADER=$(wine_loader "$([ "$WINDOWS_ARCH" = x86 ] && echo wine || echo wine64)")
+  WINELOADER=$(wine_loader "$WINDOWS_ARCH")
   export WINELOADER
 }
 

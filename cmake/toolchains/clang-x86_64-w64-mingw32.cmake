@@ -4,7 +4,6 @@
 # (docs/decisions/0006-no-clang-x86-tree.md).
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
-set(WINE_LOADER_NAME wine64)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-target.cmake)
 
 set(CMAKE_C_COMPILER clang)

@@ -1,9 +1,8 @@
 # Windows x64 with mingw-w64 GCC: for installations without their 32-bit
-# subsystem. Runs under Wine's 64-bit loader, which works on every x86-64
-# machine.
+# subsystem. Its programs run under Wine on every x86-64 machine, also where
+# 32-bit ones cannot.
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(TOOLCHAIN_PREFIX x86_64-w64-mingw32)
-set(WINE_LOADER_NAME wine64)
 # The -posix compilers carry std::thread and friends, which GoogleTest uses.
 set(CMAKE_C_COMPILER ${TOOLCHAIN_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TOOLCHAIN_PREFIX}-g++-posix)
