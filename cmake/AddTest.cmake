@@ -9,6 +9,9 @@ include(WideEntry)
 include(WineEnvironment)
 include(WinePrefixLayout)
 
+set(SERVICELAUNCHER_TEST_ENVIRONMENT "" CACHE STRING
+    "Settings (NAME=VALUE...) the tests' programs run with in a tree that is not cross-built")
+
 if(CMAKE_CROSSCOMPILING)
   wine_prefix_of(prefix ${CMAKE_BINARY_DIR})
   set(SERVICELAUNCHER_WINEPREFIX ${prefix} CACHE PATH "The Wine prefix the tests run in")
@@ -63,7 +66,10 @@ endfunction()
 # tool's), judged by its exit status alone. In a cross build the program runs
 # under Wine, in the tree's prefix and session, one test at a time: parallel
 # first starts of a prefix collide, and the end-to-end suite installs a
-# service there.
+# service there. In a tree that is not cross-built, the settings
+# SERVICELAUNCHER_TEST_ENVIRONMENT lists (NAME=VALUE, the sanitizers' in the
+# presets that build with them) are given to the program, as the runner
+# clears the caller's.
 function(servicelauncher_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "EXIT_STATUS_ONLY" "WORKING_DIRECTORY;TIMEOUT" "COMMAND")
   list(POP_FRONT test_COMMAND program)
@@ -78,6 +84,9 @@ function(servicelauncher_test name)
     list(APPEND runner -DWINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
   list(APPEND runner -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTest.cmake --)
+  if(SERVICELAUNCHER_TEST_ENVIRONMENT AND NOT CMAKE_CROSSCOMPILING)
+    list(APPEND runner ${CMAKE_COMMAND} -E env ${SERVICELAUNCHER_TEST_ENVIRONMENT})
+  endif()
   if(NOT test_WORKING_DIRECTORY)
     set(test_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
