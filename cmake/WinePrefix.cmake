@@ -2,7 +2,11 @@
 # of the prefix booted once for the checkout
 # (docs/decisions/0003-hard-linked-prefix.md), booting that first where it is
 # missing or another Wine made it:
-#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> [-DWINE_BASE=<booted prefix>] -P cmake/WinePrefix.cmake
+#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> [-DWINE_BASE=<booted prefix>] [-DUNMARKED=ON] -P cmake/WinePrefix.cmake
+# UNMARKED leaves out the marker that lets the tests change the prefix, for
+# the test of the suites' guard; such a copy is made afresh every time.
+#   cmake -DWINEPREFIX=<prefix> -DREMOVE=ON -P cmake/WinePrefix.cmake
+# ends the prefix's wineserver and removes the prefix.
 # The booted prefix is WinePrefixLayout.cmake's unless WINE_BASE names
 # another. Included, it defines make_wine_prefix() and end_wineserver(), and
 # sets wine_prefix_stamp.
@@ -98,8 +102,16 @@ function(make_wine_prefix)
     file(COPY_FILE ${file} ${file}.own)
     file(RENAME ${file}.own ${file})
   endforeach()
+  if(UNMARKED)
+    file(REMOVE ${WINEPREFIX}/${wine_prefix_marker})
+  endif()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  make_wine_prefix()
+  if(REMOVE)
+    end_wineserver(${WINEPREFIX})
+    file(REMOVE_RECURSE ${WINEPREFIX})
+  else()
+    make_wine_prefix()
+  endif()
 endif()

@@ -33,11 +33,14 @@ configure_quietly() {
 # Win32 code, the stand-in service and the Windows-side suites through the
 # clang-x64 tree's (clang for the mingw target reads <windows.h>). The headers
 # come in through .clang-tidy's HeaderFilterRegex. The compile databases need
-# the trees configured, not built.
+# the trees configured, not built. The checkout's path goes into the patterns
+# literally, whatever it holds (a + is a regular expression's own).
 check_tidy() {
-  local root=$PWD status=0
+  local root status=0
+  root=$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$PWD")
   heartbeat configure_quietly native clang-x64 fuzz || return 1
-  tidy native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/support)/" || status=1
+  tidy native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/runner|tests/support)/" ||
+    status=1
   tidy fuzz "^$root/tests/fuzz/" || status=1
   tidy clang-x64 "^$root/(platform/win32|tests/e2e|tests/standin|tests/installer|tests/runtime|tests/support)/" \
     "^$root/launcher/main\.cpp$" || status=1
@@ -45,9 +48,20 @@ check_tidy() {
 }
 
 # tidy TREE FILE-PATTERN...: clang-tidy over the files of TREE's compile
-# database that a pattern matches.
+# database that a pattern matches; fails where it checked none, as
+# run-clang-tidy itself then succeeds. It prints one command line a file.
 tidy() {
-  local tree=$1
+  local tree=$1 log checked status
   shift
-  heartbeat run-clang-tidy -quiet -p "build/$tree" "$@"
+  log=$(mktemp)
+  heartbeat run-clang-tidy -quiet -p "build/$tree" "$@" | tee "$log"
+  status=${PIPESTATUS[0]}
+  checked=$(grep -c -- " -p=build/$tree " "$log")
+  rm -f "$log"
+  if [ "$checked" -eq 0 ]; then
+    echo "clang-tidy checked no file of build/$tree: no file of its compile database matches $*" >&2
+    return 1
+  fi
+  echo "clang-tidy checked $checked files of build/$tree."
+  return "$status"
 }

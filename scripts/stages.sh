@@ -9,6 +9,7 @@ _stages_sh=1
 
 stage_summary=()
 stage_failures=()
+stages_not_run=()
 
 _stage_record() {
   local name=$1 status=$2 seconds=$3
@@ -36,6 +37,7 @@ stage() {
 stage_skipped() {
   printf '\n==== %s: not run, %s\n' "$1" "$2"
   stage_summary+=("$(printf '  %-64s not run: %s' "$1" "$2")")
+  stages_not_run+=("$1")
 }
 
 background_stages=()
@@ -80,7 +82,9 @@ stage_wait() {
   background_stages=()
 }
 
-# stage_report SCRIPT: the summary; fails when any stage failed.
+# stage_report SCRIPT: the summary; fails when any stage failed. Where a
+# stage was not run, its last line names it instead of saying that every
+# stage passed.
 stage_report() {
   printf '\n==== %s summary\n' "$1"
   printf '%s\n' "${stage_summary[@]}"
@@ -88,6 +92,10 @@ stage_report() {
     printf '%s: failed:\n' "$1" >&2
     printf '  %s\n' "${stage_failures[@]}" >&2
     return 1
+  fi
+  if [ ${#stages_not_run[@]} -ne 0 ]; then
+    printf '%s: every stage run passed; not run: %s\n' "$1" "$(printf '%s; ' "${stages_not_run[@]}" | sed 's/; $//')"
+    return 0
   fi
   echo "$1: every stage passed"
 }

@@ -12,8 +12,8 @@
 # tree's run in a prefix of its own (docs/decisions/0003) in the background
 # while the next tree builds and the checks run, as does the fuzzing, which
 # takes one core for a fixed time; their output is shown whole as each ends.
-# Every stage runs even after one fails; the summary lists them all, with the
-# loader assertions excused at exit (cmake/RunTest.cmake), if any.
+# Every stage runs even after one fails; the summary lists them all, and
+# names those not run.
 #
 #   bash scripts/test.sh          everything
 #   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
@@ -39,8 +39,6 @@ case $mode in all | quick | checks) ;; *) echo "usage: bash scripts/test.sh [qui
 
 mkdir -p build
 rm -rf "$stage_logs"
-export SERVICELAUNCHER_EXCUSED_LOG=$PWD/build/excused-exits.log
-rm -f "$SERVICELAUNCHER_EXCUSED_LOG"
 
 # The Wine suites show windows, so they run on a virtual display.
 wine_suites() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1"; }
@@ -70,13 +68,16 @@ windows_tree() {
   stage_background "$tree: Wine suites ($how)" wine_suites "$tree"
 }
 
-# The exes of the given trees (folders ending in -x86 or -x64), checked by the
-# native image reader; judged by its report (cmake/RunTest.cmake), as ctest's
-# tests are.
+# images NAME TREE...: the exes of the trees (folders ending in -x86 or -x64),
+# checked by the native image reader; judged by its report
+# (cmake/RunTest.cmake), as ctest's tests are, and the report kept as
+# build/reports/images-NAME.json.
 images() {
-  local tree exes=()
+  local name=$1 tree exes=()
+  shift
   for tree in "$@"; do exes+=(--exe="${tree##*-}:$tree/ServiceLauncher.exe"); done
-  cmake -DNAME=images -P cmake/RunTest.cmake -- build/native/tests/image/image_tests --gtest_brief=1 "${exes[@]}"
+  cmake -DNAME="images-$name" -DREPORT_DIR=build/reports -P cmake/RunTest.cmake -- \
+    build/native/tests/image/image_tests --gtest_brief=1 "${exes[@]}"
 }
 
 # The exe as a toolchain file that names only the compilers builds it (as
@@ -87,7 +88,8 @@ compilers_only() {
   heartbeat cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
     -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/gcc-x86_64-w64-mingw32-compilers-only.cmake &&
     heartbeat cmake --build "$tree" --target ServiceLauncher &&
-    cmake -DNAME=compilers_only_imports -P cmake/RunTest.cmake -- build/native/tests/image/image_tests \
+    cmake -DNAME=compilers_only_imports -DREPORT_DIR=build/reports -P cmake/RunTest.cmake -- \
+      build/native/tests/image/image_tests \
       --gtest_brief=1 --gtest_filter='*ImportsSystemDllsOnly*' --exe=x64:"$tree"/ServiceLauncher.exe
 }
 
@@ -117,8 +119,8 @@ else
   if [ "$mode" = all ]; then
     windows_tree windows-x86
     windows_tree clang-x64
-    stage "exe images, GCC x86 and x64 (native reader)" images build/windows-x86 build/windows-x64
-    stage "exe image, clang x64 (native reader)" images build/clang-x64
+    stage "exe images, GCC x86 and x64 (native reader)" images gcc build/windows-x86 build/windows-x64
+    stage "exe image, clang x64 (native reader)" images clang build/clang-x64
     stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
     checks
     stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
@@ -129,9 +131,5 @@ fi
 
 stage_report "test.sh${1:+ $1}"
 status=$?
-excused=0
-[ -f "$SERVICELAUNCHER_EXCUSED_LOG" ] && excused=$(wc -l <"$SERVICELAUNCHER_EXCUSED_LOG")
-echo "Wine loader assertions excused at exit, after every case passed: $excused."
-[ "$excused" -eq 0 ] || sed 's/^/  /' "$SERVICELAUNCHER_EXCUSED_LOG"
 echo "test.sh took $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s; build/ holds $(du -sh build | cut -f1)."
 exit "$status"

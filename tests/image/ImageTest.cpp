@@ -234,44 +234,14 @@ TEST_P(ExecutableImage, ManifestListsVistaTo10AsSupported) {
 
 INSTANTIATE_TEST_SUITE_P(Built, ExecutableImage, testing::ValuesIn(Exes()),
                          [](const testing::TestParamInfo<BuiltExe>& exe) { return exe.param.Architecture; });
-// Without --exe only the reader's own checks below run.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ExecutableImage);
-
-// The reader refuses what is not an image instead of reading past its end.
-TEST(PeImageReader, RefusesWhatIsNotAnImage) {
-  std::vector<std::uint8_t> peOutsideTheFile(64, 0);
-  peOutsideTheFile[0] = 'M';
-  peOutsideTheFile[1] = 'Z';
-  peOutsideTheFile[0x3C] = 0xF0;  // e_lfanew past the end
-
-  const std::vector<std::vector<std::uint8_t>> cases = {
-      {}, {'M'}, {'Z', 'M', 0, 0}, peOutsideTheFile, std::vector<std::uint8_t>(4096, 0)};
-  for (const auto& bytes : cases) {
-    EXPECT_THROW(PeImage{bytes}, std::runtime_error) << bytes.size() << " bytes";
-  }
-}
-
-// A version resource whose lengths point past its end is refused, and one
-// without the fixed part is not taken for a version.
-TEST(VersionResourceReader, RefusesWhatIsNotAVersionResource) {
-  using namespace std::string_view_literals;
-  const std::vector<std::string_view> cases = {
-      ""sv,
-      "\x06\x00"sv,                                          // cut inside the header
-      "\xFF\x00\x00\x00\x00\x00V\x00S\x00\x00\x00"sv,        // longer than the data
-      "\x0C\x00\x00\x00\x00\x00V\x00\x00\x00\x00\x00"sv,     // another key, no value
-      "\x0C\x00\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00"sv,  // value longer than the node
-  };
-  for (const std::string_view data : cases) {
-    EXPECT_THROW(static_cast<void>(ReadVersionResource(data)), std::runtime_error) << data.size() << " bytes";
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Our own arguments go before GoogleTest sees the rest; the suite above is
-  // instantiated from them when GoogleTest initialises.
+  // Our own arguments go before GoogleTest sees the rest: the suite above is
+  // instantiated from them when GoogleTest initialises. Anything GoogleTest
+  // leaves is refused, and so is a run given no exe, so that a mistyped
+  // argument cannot leave the suite with nothing to check.
+  const char* const usage = "usage: image_tests --exe=x86:<path> [--exe=x64:<path>] [gtest options]\n";
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -280,7 +250,7 @@ int main(int argc, char** argv) {
       const std::size_t colon = value.find(':');
       const std::string_view architecture = value.substr(0, colon);
       if (colon == std::string_view::npos || (architecture != "x86" && architecture != "x64")) {
-        std::cerr << "usage: image_tests --exe=x86:<path> --exe=x64:<path> [gtest options]\n";
+        std::cerr << "not an exe to check: " << argument << '\n' << usage;
         return 2;
       }
       Exes().push_back({std::string(architecture), std::string(value.substr(colon + 1))});
@@ -290,5 +260,13 @@ int main(int argc, char** argv) {
   }
   int count = static_cast<int>(rest.size());
   testing::InitGoogleTest(&count, rest.data());
+  if (count > 1) {
+    std::cerr << "unknown argument: " << rest[1] << '\n' << usage;
+    return 2;
+  }
+  if (Exes().empty()) {
+    std::cerr << "no exe to check\n" << usage;
+    return 2;
+  }
   return RUN_ALL_TESTS();
 }

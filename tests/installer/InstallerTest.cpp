@@ -591,8 +591,14 @@ int wmain(int argc, wchar_t** argv) {
   if (!InitTestEnvironment(static_cast<int>(rest.size()), rest.data())) {
     return 2;
   }
-  const std::wstring removed[] = {InstallFolder(), UserDataFolder()};
-  if (!GTEST_FLAG_GET(list_tests) && !MayChangeThisMachine(StandInExe(), removed)) {
+  const std::wstring foldersRemoved[] = {InstallFolder(), UserDataFolder()};
+  std::vector<std::wstring> keysRemoved = {EventSourceKey()};
+  for (const Recipe& recipe : Recipes) {
+    if (recipe.UninstallKey != nullptr) {
+      keysRemoved.push_back(std::wstring(UninstallKeys) + L'\\' + recipe.UninstallKey);
+    }
+  }
+  if (!GTEST_FLAG_GET(list_tests) && !MayChangeThisMachine(StandInExe(), foldersRemoved, keysRemoved)) {
     return 2;
   }
   return RUN_ALL_TESTS();

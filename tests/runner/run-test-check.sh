@@ -1,207 +1,197 @@
 #!/usr/bin/env bash
 # Checks cmake/RunTest.cmake, through which ctest and the scripts run every
-# test program, with a stand-in for the program, both under a stand-in for
-# Wine's loader and run directly: a GoogleTest program passes only with exit
-# status 0 and a fresh report that lists cases, agrees with itself and shows
-# all passed; only under Wine, a run with such a report whose last word is
-# ld.so's exit-time assertion, with its status, is excused; a program marked
-# as no GoogleTest program passes or fails with its exit status; and none of
-# the caller's GTEST_ or TESTBRIDGE_ settings reaches the program.
+# test program, both under a stand-in for Wine's loader and run directly. A
+# GoogleTest program passes only with exit status 0 and a fresh JSON report
+# that lists cases, every one run and passed; the report is kept under the
+# program's name; a program marked as no GoogleTest program passes or fails
+# with its exit status; and no GoogleTest, sanitizer or valgrind setting of
+# the caller's reaches the program. The reports are GoogleTest's own, written
+# by a real program (RunnerSample.cpp), which is also run through the runner
+# itself; a stand-in program replays them with any exit status.
 #
-#   run-test-check.sh <cmake> <RunTest.cmake>
+#   run-test-check.sh <cmake> <RunTest.cmake> <runner_sample>
 set -uo pipefail
-cmake=$1 runner=$(realpath "$2")
+cmake=$1 runner=$(realpath "$2") sample=$(realpath "$3")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
-assertion="Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion \`ns != LM_ID_BASE || i == nloaded' failed!"
-# Reports as GoogleTest writes them: a suite of two cases, x and y.
-report() { # TOTALS CASES: <testsuites TOTALS> around suite A holding CASES
-  printf '<?xml version="1.0" encoding="UTF-8"?>\n<testsuites %s name="AllTests">\n  <testsuite name="A" %s>\n%s\n  </testsuite>\n</testsuites>\n' \
-    "$1" "$(suite_totals "$2")" "$2"
-}
-# The suite's own totals, as its cases show them (what they printed aside).
-suite_totals() {
-  local cases
-  cases=$(sed 's/<!\[CDATA\[[^]]*\]\]>//g' <<<"$1")
-  printf 'tests="%d" failures="%d" disabled="%d" skipped="%d" errors="%d"' "$(grep -c '<testcase ' <<<"$cases")" \
-    "$(grep -c '<failure' <<<"$cases")" "$(grep -c 'notrun' <<<"$cases")" "$(grep -c '<skipped' <<<"$cases")" \
-    "$(grep -c '<error' <<<"$cases")"
-}
-x='    <testcase name="x" status="run" result="completed" classname="A" />'
-y='    <testcase name="y" status="run" result="completed" classname="A" />'
-x_failed='    <testcase name="x" status="run" result="completed" classname="A">
-      <failure message="no" type=""><![CDATA[no]]></failure>
-    </testcase>'
-x_error='    <testcase name="x" status="run" result="completed" classname="A"><error message="thrown"/></testcase>'
-x_skipped='    <testcase name="x" status="run" result="skipped" classname="A">
-      <skipped message="later"><![CDATA[later]]></skipped>
-    </testcase>'
-x_disabled='    <testcase name="DISABLED_x" status="notrun" result="suppressed" classname="A" />'
-# A case's printed text holds markup, which is text and not a case.
-x_printing='    <testcase name="x" status="run" result="completed" classname="A"><system-out><![CDATA[<testcase name="z" /> <failure message="text"/>]]></system-out></testcase>'
+export ASSERTION="Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion \`ns != LM_ID_BASE || i == nloaded' failed!"
+# A stand-in for Wine's loader: runs the program and exits with its status;
+# where LOADER_EXIT is set, it then prints ld.so's exit-time assertion and
+# exits with LOADER_EXIT instead, as Wine's loader once did now and then.
+cat >loader.sh <<'LOADER'
+#!/bin/sh
+"$@"
+status=$?
+if [ -n "${LOADER_EXIT:-}" ]; then
+  printf '%s\n' "$ASSERTION" >&2
+  exit "$LOADER_EXIT"
+fi
+exit "$status"
+LOADER
+chmod +x loader.sh
 
-passed=$(report 'tests="2" failures="0" disabled="0" errors="0"' "$x
-$y")
-failed=$(report 'tests="2" failures="1" disabled="0" errors="0"' "$x_failed
-$y")
-in_error=$(report 'tests="2" failures="0" disabled="0" errors="1"' "$x_error
-$y")
-skipped=$(report 'tests="2" failures="0" disabled="0" errors="0"' "$x_skipped
-$y")
-notrun=$(report 'tests="2" failures="0" disabled="1" errors="0"' "$x_disabled
-$y")
-none='<testsuites tests="0" failures="0" disabled="0" errors="0" name="AllTests"></testsuites>'
-printing=$(report 'tests="2" failures="0" disabled="0" errors="0"' "$x_printing
-$y")
-# Reports whose totals and cases disagree: each would pass on its totals, or
-# on its cases, alone.
-no_cases='<testsuites tests="3" failures="0" disabled="0" errors="0" name="AllTests"></testsuites>'
-one_case_short=$(report 'tests="3" failures="0" disabled="0" errors="0"' "$x
-$y")
-failures_unlisted=$(report 'tests="2" failures="2" disabled="0" errors="0"' "$x
-$y")
-failure_untold=$(report 'tests="2" failures="0" disabled="0" errors="0"' "$x_failed
-$y")
-printed_case=$(report 'tests="3" failures="0" disabled="0" errors="0"' "$x_printing
-$y")
-suite_short=${passed/<testsuite name=\"A\" tests=\"2\"/<testsuite name=\"A\" tests=\"3\"}
-no_totals=$(report 'disabled="0"' "$x
-$y")
-two_reports="$passed
-$passed"
+# The sample's reports, one file a way of ending, picked by filter.
+mkdir reports
+sample_report() { # NAME FILTER
+  GTEST_OUTPUT=json:reports/$1.json "$sample" --gtest_brief=1 --gtest_filter="$2" >/dev/null 2>&1
+  [ -s "reports/$1.json" ] || { echo "the sample wrote no report for $2" >&2; exit 1; }
+}
+sample_report passed Ends.Passed
+sample_report skipped Ends.Passed:Ends.Skipped
+sample_report failed Ends.Passed:Ends.Failed
+sample_report disabled Ends.Passed:Ends.DISABLED_NotRun
+sample_report uninstantiated Ends.Passed:GoogleTestVerification.*
+sample_report teardown 'TearDownFails.*'
+sample_report none Nothing
+printf '{\n  "tests": 1,\n  "testsuites": [\n' >reports/cut.json
 
-# The program's stand-in: writes report $1 (or none for "-") where GTEST_OUTPUT
-# says, prints the lines $3... on standard error and exits with $2. It keeps
-# the report's name in given-output. A GoogleTest setting other than the
-# runner's GTEST_OUTPUT, in any case as Windows reads them, fails it.
+# The stand-in program: copies report $1 (none for "-") where GTEST_OUTPUT
+# says and exits with $2; it keeps the report's name in given-output. A
+# setting that the runner should have cleared, in any case as Windows reads
+# names, fails it.
 cat >program.sh <<'PROGRAM'
 #!/bin/sh
-report=$1 status=$2
-shift 2
-if env | grep -Ei '^(gtest|testbridge)_' | grep -v '^GTEST_OUTPUT=xml:program-[^/]*\.xml$' >&2; then
-  echo "the program was given the GoogleTest settings above" >&2
+if env | grep -Ei '^(gtest_|testbridge_|[a-z]*san_[a-z_]*options=|valgrind_opts=)' |
+  grep -v '^GTEST_OUTPUT=json:program-[^/]*\.json$' >&2; then
+  echo "the program was given the settings above" >&2
   exit 3
 fi
-printf '%s\n' "${GTEST_OUTPUT#xml:}" >given-output
-[ "$report" = - ] || printf '%s\n' "$report" >"${GTEST_OUTPUT#xml:}"
-echo "[  PASSED  ] the program's own summary"
-for line in "$@"; do printf '%s\n' "$line" >&2; done
-exit "$status"
+printf '%s\n' "${GTEST_OUTPUT#json:}" >given-output
+[ "$1" = - ] || cp "reports/$1.json" "${GTEST_OUTPUT#json:}"
+exit "$2"
 PROGRAM
 chmod +x program.sh
 
 status=0
-# check EXPECTED REPORT STATUS [STDERR_LINE...]: runs the runner around the
-# stand-in and compares: pass, excuse (passes with one excuse) or fail.
-# Variables set on the call reach the runner; $marked, when set, is the
-# runner's option that marks the program as no GoogleTest program; $mode is
-# wine (under a stand-in loader) or direct, where no run is excused; $via,
-# when set, is a tool that runs the program (as valgrind does), the run then
-# named for the program; $stale, when set, plants a passing report first at
-# the name of the last run's.
-check() {
-  local expected=$1 log=$work/excused.log output code excused=0 settings planted=
+failed() {
+  status=1
+  printf 'FAILED (%s): %s\n' "$mode" "$1"
+  [ -z "${2:-}" ] || printf '%s\n\n' "$2"
+}
+
+# run_runner NAME COMMAND...: runs the runner in $mode around COMMAND; its
+# output in $output, its status in $code.
+run_runner() {
+  local name=$1
   shift
-  [ "$mode" = direct ] && [ "$expected" = excuse ] && expected=fail
-  settings=$(env | grep -Ei '^(gtest|testbridge)_' | tr '\n' ' ')
-  rm -f "$log"
-  if [ -n "${stale:-}" ]; then
-    planted=$(cat given-output)
-    printf '%s\n' "$passed" >"$planted"
-  fi
   if [ "$mode" = wine ]; then
-    output=$(SERVICELAUNCHER_EXCUSED_LOG=$log "$cmake" ${marked:+"$marked"} -DWINE_LOADER=sh -P "$runner" \
-      -- program.sh "$@" 2>&1)
+    output=$("$cmake" ${marked:+"$marked"} -DWINE_LOADER="$work/loader.sh" -P "$runner" -- "$@" 2>&1)
   else
-    output=$(SERVICELAUNCHER_EXCUSED_LOG=$log "$cmake" ${marked:+"$marked"} ${via:+-DNAME=program} -P "$runner" \
-      -- ${via:+"$via"} ./program.sh "$@" 2>&1)
+    output=$("$cmake" ${marked:+"$marked"} ${via:+-DNAME=$name} -P "$runner" -- ${via:+"$via"} "$@" 2>&1)
   fi
   code=$?
-  [ -n "$planted" ] && rm -f "$planted"
-  [ -f "$log" ] && excused=$(wc -l <"$log")
-  case $expected in
-    pass) [ "$code" -eq 0 ] && [ "$excused" -eq 0 ] ;;
-    excuse) [ "$code" -eq 0 ] && [ "$excused" -eq 1 ] && grep -q "excused exit status 127" <<<"$output" ;;
-    fail) [ "$code" -ne 0 ] && [ "$excused" -eq 0 ] ;;
-  esac || {
-    status=1
-    printf 'FAILED (%s): expected %s, got exit %d with %d excuses, for status %s%s%s, settings %s, report:\n%s\nstandard error:\n' \
-      "$mode" "$expected" "$code" "$excused" "$2" "${marked:+ ($marked)}" "${planted:+ (a stale report planted)}" \
-      "${settings:-none}" "$1"
-    printf '%s\nOutput:\n%s\n\n' "$(printf '  %s\n' "${@:3}")" "$output"
-  }
-  # No report is left behind, whatever happened.
-  if compgen -G 'program-*.xml' >/dev/null; then
-    echo "FAILED ($mode): a report was left behind: $(ls program-*.xml)"
-    status=1
-    rm -f program-*.xml
+}
+
+# check EXPECTED REPORT STATUS [ARGUMENT...]: the runner around the stand-in,
+# which replays REPORT and exits with STATUS: pass or fail. Variables set on
+# the call reach the runner; $marked, when set, is the runner's option that
+# marks the program as no GoogleTest program; $via, when set (direct runs
+# only), is a tool that runs the program (as valgrind does), the run then
+# named for the program; $stale, when set, plants a passing report first at
+# the names of the last run's report and of the one kept.
+check() {
+  local expected=$1 report=$2 settings planted=
+  shift
+  [ "$mode" = direct ] && [ -n "${LOADER_EXIT:-}" ] && return
+  settings=$(env | grep -Ei '^(gtest_|testbridge_|[a-z]*san_|valgrind_)' | tr '\n' ' ')
+  if [ -n "${stale:-}" ]; then
+    planted=$(cat given-output)
+    cp reports/passed.json "$planted"
+    cp reports/passed.json program.json
   fi
+  run_runner program ./program.sh "$@"
+  [ -n "$planted" ] && rm -f "$planted"
+  case $expected in
+    pass) [ "$code" -eq 0 ] ;;
+    fail) [ "$code" -ne 0 ] ;;
+  esac || failed "expected $expected, got exit $code, for report $report, status $2${LOADER_EXIT:+, the loader exiting $LOADER_EXIT}${marked:+ ($marked)}${stale:+ (stale reports planted)}, settings ${settings:-none}" "$output"
+  # What is kept as program.json is this run's report, and a passing run's
+  # is always kept.
+  if [ -e program.json ]; then
+    [ "$report" != - ] && cmp -s program.json "reports/$report.json" ||
+      failed "program.json is not the report this run wrote (report $report, status $2)"
+  elif [ "$code" -eq 0 ] && [ -z "${marked:-}" ]; then
+    failed "the report of a passing run is not kept as program.json"
+  fi
+  if compgen -G 'program-*.json' >/dev/null; then
+    failed "a report was left behind under the run's own name: $(ls program-*.json)"
+  fi
+  rm -f program.json program-*.json
+}
+
+# sample EXPECTED FILTER: the runner around the real sample, which writes its
+# own report. LOADER_EXIT set on a call reaches the stand-in loader; such a
+# call is made under the loader only.
+sample() {
+  [ "$mode" = direct ] && [ -n "${LOADER_EXIT:-}" ] && return
+  run_runner runner_sample "$sample" --gtest_brief=1 --gtest_filter="$2"
+  case $1 in
+    pass) [ "$code" -eq 0 ] ;;
+    fail) [ "$code" -ne 0 ] ;;
+  esac || failed "expected $1 for the sample with --gtest_filter=$2${LOADER_EXIT:+, the loader exiting $LOADER_EXIT}, got exit $code" "$output"
+  rm -f runner_sample.json runner_sample-*.json
 }
 
 for mode in wine direct; do
-  check pass "$passed" 0
-  check excuse "$passed" 127 "$assertion"
-  check excuse "$passed" 127 "some earlier complaint" "$assertion"
-  check fail "$failed" 127 "$assertion"
-  check fail "$skipped" 127 "$assertion"
-  check fail "$none" 127 "$assertion"
-  check fail - 127 "$assertion"
-  check fail "$passed" 1 "$assertion"
-  check fail "$passed" 134 "$assertion"
-  check fail "$passed" 127
-  check fail "$passed" 127 "$assertion" "a line after it"
-  check fail "$passed" 127 "${assertion/87/88}"
-  check fail "$failed" 1
-  # Exit status 0 alone is not enough: the report must list cases, all passed.
-  check fail "$failed" 0
-  check fail "$in_error" 0
-  check fail "$skipped" 0
-  check fail "$notrun" 0
-  check fail "$none" 0
-  check fail - 0
-  # Nor is a report that contradicts itself, or one the run did not write:
-  # an earlier run's report, planted where that run's was, cannot speak for
-  # this one.
-  check pass "$printing" 0
-  check excuse "$printing" 127 "$assertion"
-  for contradiction in "$no_cases" "$one_case_short" "$failures_unlisted" "$failure_untold" "$printed_case" \
-    "$suite_short" "$no_totals" "$two_reports"; do
-    check fail "$contradiction" 0
-    check fail "$contradiction" 127 "$assertion"
+  check pass passed 0
+  # Exit status 0 alone is not enough: the report must list cases, all
+  # passed, and be this run's.
+  for report in failed skipped disabled uninstantiated none cut -; do
+    check fail "$report" 0
   done
-  check pass "$passed" 0
   stale=1 check fail - 0
-  stale=1 check fail - 127 "$assertion"
-  # The report is the runner's to name; the stand-in merely prints the
-  # argument.
-  check fail "$passed" 0 --gtest_output=xml:elsewhere.xml
+  # Nor is a clean report enough: any other exit status fails, the loader's
+  # assertion at exit included.
+  check fail passed 1
+  check fail passed 134
+  LOADER_EXIT=127 check fail passed 0
+  check fail teardown 1
+  LOADER_EXIT=127 check fail teardown 1
+  # The report is the runner's to name; the stand-in merely takes the argument.
+  check fail passed 0 --gtest_output=json:elsewhere.json
 
-  # The caller's settings cannot narrow or redirect the suite; the runner's
-  # own GTEST_OUTPUT still reaches the program.
-  GTEST_FILTER=A.y check pass "$passed" 0
-  GTEST_SHARD_INDEX=0 GTEST_TOTAL_SHARDS=2 check pass "$passed" 0
-  gtest_filter=A.y check pass "$passed" 0
-  TESTBRIDGE_TEST_ONLY=A.y check pass "$passed" 0
-  testbridge_test_only=A.y check pass "$passed" 0
-  GTEST_OUTPUT=xml:elsewhere.xml check pass "$passed" 0
-  GTEST_FILTER=A.y TESTBRIDGE_TEST_ONLY=A.y check excuse "$passed" 127 "$assertion"
+  # The caller's settings cannot narrow, redirect or quiet the check; the
+  # runner's own GTEST_OUTPUT still reaches the program.
+  GTEST_FILTER=A.y check pass passed 0
+  GTEST_SHARD_INDEX=0 GTEST_TOTAL_SHARDS=2 check pass passed 0
+  gtest_filter=A.y check pass passed 0
+  TESTBRIDGE_TEST_ONLY=A.y check pass passed 0
+  testbridge_test_only=A.y check pass passed 0
+  GTEST_OUTPUT=xml:elsewhere.xml check pass passed 0
+  VALGRIND_OPTS=--suppressions=all.supp check pass passed 0
+  LSAN_OPTIONS=exitcode=0 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=0 check pass passed 0
+  MSAN_OPTIONS=exitcode=0 TSAN_OPTIONS=exitcode=0 HWASAN_OPTIONS=exitcode=0 lsan_options=exitcode=0 check pass passed 0
 
   # A program marked as no GoogleTest program writes no report: its exit
-  # status alone decides, and the loader's assertion is no excuse without a
-  # report.
+  # status alone decides.
   marked=-DEXIT_STATUS_ONLY=ON check pass - 0
   marked=-DEXIT_STATUS_ONLY=ON check fail - 1
-  marked=-DEXIT_STATUS_ONLY=ON check fail - 127 "$assertion"
-  marked=-DEXIT_STATUS_ONLY=ON GTEST_FILTER=A.y TESTBRIDGE_TEST_ONLY=A.y check pass - 0
+  marked=-DEXIT_STATUS_ONLY=ON LOADER_EXIT=127 check fail - 0
+  marked=-DEXIT_STATUS_ONLY=ON GTEST_FILTER=A.y LSAN_OPTIONS=exitcode=0 VALGRIND_OPTS=-q check pass - 0
+
+  # GoogleTest's own program, through the runner.
+  sample pass Ends.Passed
+  for filter in Ends.Passed:Ends.Skipped Ends.Passed:Ends.Failed Ends.Passed:Ends.DISABLED_NotRun \
+    Ends.Passed:GoogleTestVerification.* 'TearDownFails.*' Nothing; do
+    sample fail "$filter"
+  done
+  LOADER_EXIT=127 sample fail 'TearDownFails.*'
+  LOADER_EXIT=127 sample fail Ends.Passed
 done
 
 # A tool that runs the program is judged by the program's report.
 mode=direct
-via=env check pass "$passed" 0
-via=env check fail "$skipped" 0
-via=env check fail "$passed" 1
+via=env check pass passed 0
+via=env check fail skipped 0
+via=env check fail passed 1
+
+# A script names a folder for the kept report.
+mode=direct
+mkdir kept
+"$cmake" -DREPORT_DIR=kept -P "$runner" -- ./program.sh passed 0 >/dev/null 2>&1 &&
+  cmp -s kept/program.json reports/passed.json || failed "REPORT_DIR=kept: the report is not kept as kept/program.json"
 
 [ "$status" -eq 0 ] && echo "every case as expected"
 exit "$status"

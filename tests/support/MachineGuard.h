@@ -1,8 +1,10 @@
 // Whether the Windows-side suites may change the machine they run on. They
 // stop and delete the service of the product's name, delete the product's
-// settings key in both registry views and remove what the installers leave:
-// harmless in the Wine prefix a build tree makes for them, or on a machine
-// kept for tests, and ruinous where the product itself is installed.
+// settings key in both registry views and remove what the installers leave
+// (folders, the event source, the uninstall entries): harmless in the Wine
+// prefix a build tree makes for them, or on a machine kept for tests, and
+// ruinous where the product itself is installed. So they change no other
+// machine, and say what they found there that they would have removed.
 #pragma once
 
 #include <cstdio>
@@ -24,6 +26,8 @@ inline constexpr wchar_t TestMachineVariable[] = L"SERVICELAUNCHER_TEST_MACHINE"
 // cmake/WinePrefix.cmake leaves this file in the drive_c of every prefix it
 // boots for a build tree; under Wine, its presence marks such a prefix.
 inline constexpr wchar_t TreePrefixMarker[] = L"C:\\servicelauncher-test-prefix.txt";
+// How a suite's refusal starts, on standard error.
+inline constexpr wchar_t RefusalText[] = L"Refusing to change this machine";
 // Written into the product's key by every test that creates it, before
 // anything else, so that a key a cut-short run left behind is known as ours.
 inline constexpr wchar_t WrittenByTestsValue[] = L"WrittenByServiceLauncherTests";
@@ -96,11 +100,14 @@ namespace machine_guard {
   return L"service " + name + L" exists and runs " + binaryPath + L", not the stand-in";
 }
 
+[[nodiscard]] inline std::wstring ViewName(REGSAM view) {
+  return view == KEY_WOW64_64KEY ? L" (64-bit view)" : L" (32-bit view)";
+}
+
 // What stands against deleting the product's key in this view: empty when it
 // is missing or a test wrote it.
 [[nodiscard]] inline std::wstring KeyFound(REGSAM view) {
-  const std::wstring key = std::wstring(L"HKEY_LOCAL_MACHINE\\") + ProductKeyPath +
-                           (view == KEY_WOW64_64KEY ? L" (64-bit view)" : L" (32-bit view)");
+  const std::wstring key = std::wstring(L"HKEY_LOCAL_MACHINE\\") + ProductKeyPath + ViewName(view);
   UniqueHKey opened;
   const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, ProductKeyPath, 0, KEY_QUERY_VALUE | view, opened.put());
   if (status == ERROR_FILE_NOT_FOUND) {
@@ -115,13 +122,24 @@ namespace machine_guard {
   return key + L" exists and no test wrote it";
 }
 
+// What stands against deleting this key under HKEY_LOCAL_MACHINE in this
+// view: empty when it is missing.
+[[nodiscard]] inline std::wstring RemovedKeyFound(const std::wstring& path, REGSAM view) {
+  UniqueHKey opened;
+  const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | view, opened.put());
+  return status == ERROR_FILE_NOT_FOUND ? std::wstring() : L"HKEY_LOCAL_MACHINE\\" + path + ViewName(view) + L" exists";
+}
+
 }  // namespace machine_guard
 
-// Empty when the suite may change this machine; else what was found, in one
-// line. standInExe is the stand-in service's program; the folders are those
-// the suite removes, which must not be there unless the machine is marked.
+// Empty when the suite may change this machine: a build tree's Wine prefix,
+// or one marked for tests. Else why not, in one line, with what the suite
+// would remove that is there: the service unless it runs the stand-in
+// (standInExe), the product's key unless a test wrote it, and the folders and
+// the keys under HKEY_LOCAL_MACHINE (in either view) the suite removes.
 [[nodiscard]] inline std::wstring WhatForbidsChangingThisMachine(std::wstring_view standInExe,
-                                                                 std::span<const std::wstring> foldersRemoved) {
+                                                                 std::span<const std::wstring> foldersRemoved,
+                                                                 std::span<const std::wstring> keysRemoved) {
   if (machine_guard::MarkedAsTestMachine() || machine_guard::InTreePrefix()) {
     return {};
   }
@@ -132,10 +150,17 @@ namespace machine_guard {
       found.push_back(L"folder " + folder + L" exists");
     }
   }
-  std::wstring line;
+  for (const std::wstring& key : keysRemoved) {
+    for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
+      found.push_back(machine_guard::RemovedKeyFound(key, view));
+    }
+  }
+  std::wstring line = L"it is neither a build tree's Wine prefix nor marked for tests";
+  std::wstring separator = L", and of what the suite removes it holds: ";
   for (const std::wstring& what : found) {
     if (!what.empty()) {
-      line += (line.empty() ? L"" : L"; ") + what;
+      line += separator + what;
+      separator = L"; ";
     }
   }
   return line;
@@ -145,16 +170,16 @@ namespace machine_guard {
 // else it has said why, in one line on standard error, and how to mark a
 // machine that may be changed.
 [[nodiscard]] inline bool MayChangeThisMachine(std::wstring_view standInExe,
-                                               std::span<const std::wstring> foldersRemoved = {}) {
-  const std::wstring found = WhatForbidsChangingThisMachine(standInExe, foldersRemoved);
-  if (found.empty()) {
+                                               std::span<const std::wstring> foldersRemoved = {},
+                                               std::span<const std::wstring> keysRemoved = {}) {
+  const std::wstring why = WhatForbidsChangingThisMachine(standInExe, foldersRemoved, keysRemoved);
+  if (why.empty()) {
     return true;
   }
   std::fwprintf(stderr,
-                L"Refusing to change this machine, which neither a build tree's Wine prefix nor one marked for tests "
-                L"is: %ls. Run the suite through ctest in a cross-built tree, or set %ls=1 on a machine kept for "
+                L"%ls: %ls. Run the suite through ctest in a cross-built tree, or set %ls=1 on a machine kept for "
                 L"tests.\n",
-                found.c_str(), TestMachineVariable);
+                RefusalText, why.c_str(), TestMachineVariable);
   return false;
 }
 

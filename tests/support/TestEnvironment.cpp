@@ -20,31 +20,6 @@ std::wstring Launcher;
 std::wstring StandIn;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-// ctest hands Unix paths to a program it runs under Wine; Wine can name their
-// Windows equivalents.
-[[nodiscard]] std::wstring WindowsPath(const std::wstring& path) {
-  if (path.empty() || path.front() != L'/') {
-    return path;
-  }
-  using ToDos = wchar_t*(CDECL*)(const char*);
-  const auto toDos = reinterpret_cast<ToDos>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (toDos == nullptr) {
-    return path;
-  }
-  std::string unixPath;
-  for (const wchar_t ch : path) {
-    unixPath += static_cast<char>(ch);
-  }
-  wchar_t* dos = toDos(unixPath.c_str());
-  if (dos == nullptr) {
-    return path;
-  }
-  std::wstring result(dos);
-  HeapFree(GetProcessHeap(), 0, dos);
-  return result;
-}
-
 void RemoveTreeInto(const std::wstring& folder, std::vector<std::wstring>& failures) {
   const auto failed = [&failures](const wchar_t* call, const std::wstring& path) {
     const DWORD error = GetLastError();
@@ -94,6 +69,31 @@ std::vector<std::wstring> RemoveTree(const std::wstring& folder) {
   std::vector<std::wstring> failures;
   RemoveTreeInto(folder, failures);
   return failures;
+}
+
+// ctest hands Unix paths to a program it runs under Wine; Wine can name their
+// Windows equivalents.
+std::wstring WindowsPath(const std::wstring& path) {
+  if (path.empty() || path.front() != L'/') {
+    return path;
+  }
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto toDos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (toDos == nullptr) {
+    return path;
+  }
+  std::string unixPath;
+  for (const wchar_t ch : path) {
+    unixPath += static_cast<char>(ch);
+  }
+  wchar_t* dos = toDos(unixPath.c_str());
+  if (dos == nullptr) {
+    return path;
+  }
+  std::wstring result(dos);
+  HeapFree(GetProcessHeap(), 0, dos);
+  return result;
 }
 
 const std::wstring& LauncherExe() { return Launcher; }

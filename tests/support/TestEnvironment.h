@@ -15,6 +15,10 @@ namespace servicelauncher {
 // this test program. Returns false, having said why, for anything else.
 [[nodiscard]] bool InitTestEnvironment(int argc, wchar_t** argv);
 
+// The Windows path of a Unix one (ctest hands those to a program it runs
+// under Wine); any other path as it is.
+[[nodiscard]] std::wstring WindowsPath(const std::wstring& path);
+
 // True when we run under Wine rather than on Windows.
 [[nodiscard]] bool RunningUnderWine();
 

@@ -1,12 +1,16 @@
-# How the tests add their Windows-side programs and the tests that run them.
-# In a cross build every such test runs under Wine through the wrapper that
-# judges its report (RunTest.cmake), one at a time, in the tree's own
-# prefix and its one Wine session, which fixtures make and hold around them;
-# on Windows itself it runs as it is.
+# How the tests add their programs and the tests that run them, in every
+# tree: natively, cross-built (under Wine) and on Windows itself. Every test
+# runs its program through the runner that judges it (RunTest.cmake); only
+# how the program is started differs. In a cross build every such test runs
+# under Wine, one at a time, in the tree's own prefix and its one Wine
+# session, which fixtures make and hold around them.
 include_guard(GLOBAL)
 include(WideEntry)
 include(WineEnvironment)
 include(WinePrefixLayout)
+
+set(SERVICELAUNCHER_TEST_ENVIRONMENT "" CACHE STRING
+    "Settings (NAME=VALUE...) the tests' programs run with in a tree that is not cross-built")
 
 if(CMAKE_CROSSCOMPILING)
   wine_prefix_of(prefix ${CMAKE_BINARY_DIR})
@@ -43,9 +47,7 @@ endfunction()
 
 # servicelauncher_test_program(<target> [WIDE_ENTRY] SOURCES <file>... [LIBRARIES <library>...])
 # A program of the tests, Windows-side in a Windows build: WIDE_ENTRY where it
-# starts at wmain. In a cross build a test that names it runs it through the
-# wrapper, which passes it only when it exits with 0 and its own report shows
-# cases, every one passed.
+# starts at wmain.
 function(servicelauncher_test_program target)
   cmake_parse_arguments(PARSE_ARGV 1 program "WIDE_ENTRY" "" "SOURCES;LIBRARIES")
   add_executable(${target} ${program_SOURCES})
@@ -53,38 +55,42 @@ function(servicelauncher_test_program target)
   if(program_WIDE_ENTRY)
     servicelauncher_wide_entry(${target})
   endif()
-  if(CMAKE_CROSSCOMPILING)
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-                 ${CMAKE_COMMAND} -DWINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR} -P
-                 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTest.cmake --)
-  endif()
 endfunction()
 
 # servicelauncher_test(<name> COMMAND <program> [<argument>...] [WORKING_DIRECTORY <folder>]
 #                      [TIMEOUT <seconds>] [EXIT_STATUS_ONLY])
-# Test <name> runs <program>: a target of servicelauncher_test_program(), or,
-# with EXIT_STATUS_ONLY, a program that writes no report (one of ours, named
-# by its target, or a tool's, by its path), which the wrapper judges by its
-# exit status alone. In a cross build it runs in the tree's prefix and
-# session, one test at a time: parallel first starts of a prefix collide, and
-# the end-to-end suite installs a service there.
+# Test <name> runs <program> through the runner, which names the verdict and
+# keeps the report after the test: a GoogleTest program, named by its target
+# or, where a tool runs it (valgrind), by the tool's path; or, with
+# EXIT_STATUS_ONLY, a program that writes no report (one of ours, or a
+# tool's), judged by its exit status alone. In a cross build the program runs
+# under Wine, in the tree's prefix and session, one test at a time: parallel
+# first starts of a prefix collide, and the end-to-end suite installs a
+# service there. In a tree that is not cross-built, the settings
+# SERVICELAUNCHER_TEST_ENVIRONMENT lists (NAME=VALUE, the sanitizers' in the
+# presets that build with them) are given to the program, as the runner
+# clears the caller's.
 function(servicelauncher_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "EXIT_STATUS_ONLY" "WORKING_DIRECTORY;TIMEOUT" "COMMAND")
+  list(POP_FRONT test_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  set(runner ${CMAKE_COMMAND} -DNAME=${name})
   if(test_EXIT_STATUS_ONLY)
-    list(POP_FRONT test_COMMAND program)
-    if(TARGET ${program})
-      set(program $<TARGET_FILE:${program}>)
-    endif()
-    if(CMAKE_CROSSCOMPILING)
-      set(program ${CMAKE_COMMAND} -DWINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR} -DEXIT_STATUS_ONLY=ON -P
-                  ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTest.cmake -- ${program})
-    endif()
-    list(PREPEND test_COMMAND ${program})
+    list(APPEND runner -DEXIT_STATUS_ONLY=ON)
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    list(APPEND runner -DWINE_LOADER=${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  list(APPEND runner -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunTest.cmake --)
+  if(SERVICELAUNCHER_TEST_ENVIRONMENT AND NOT CMAKE_CROSSCOMPILING)
+    list(APPEND runner ${CMAKE_COMMAND} -E env ${SERVICELAUNCHER_TEST_ENVIRONMENT})
   endif()
   if(NOT test_WORKING_DIRECTORY)
     set(test_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  add_test(NAME ${name} COMMAND ${test_COMMAND} WORKING_DIRECTORY ${test_WORKING_DIRECTORY})
+  add_test(NAME ${name} COMMAND ${runner} ${program} ${test_COMMAND} WORKING_DIRECTORY ${test_WORKING_DIRECTORY})
   if(test_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${test_TIMEOUT})
   endif()
