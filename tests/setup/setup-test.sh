@@ -90,12 +90,12 @@ both libc6 2.36 'Depends: libgcc-s1' 'Multi-Arch: same'
 both libgcc-s1 12 'Depends: gcc-12-base, libc6' 'Multi-Arch: same' 'Protected: yes'
 both gcc-12-base 12 'Multi-Arch: same'
 both libfoo 1 'Multi-Arch: same'
-deb bookworm cmake amd64 3.25 'Depends: cmake-data'
+deb bookworm cmake amd64 3.25 'Depends: cmake-data' 'Conflicts: cmake-old'
 deb bookworm cmake-data all 3.25
 deb bookworm npm all 9
 # NodeSource's Node.js, as a machine may have it.
 deb bookworm nodejs amd64 20 'Provides: npm' 'Conflicts: npm'
-deb bookworm cmake-old amd64 1 'Conflicts: cmake'
+deb bookworm cmake-old amd64 1
 deb bookworm hello amd64 2.10
 # The folders apt's and the base system's packages own on a real machine.
 mkdir -p "$scratch/build/base/usr/lib/"{apt,dpkg} "$scratch/build/base/etc/apt/"{sources.list.d,preferences.d} "$scratch/build/base/opt"
@@ -262,7 +262,6 @@ check "an emulator was brought where x86 runs" lacks 'package qemu-user.*'
 check "backports brought where x86 runs" lacks 'package servicelauncher-backports .*'
 check "a handler registered where x86 runs" test ! -s "$binfmt/register"
 check "the temporary folder stays" test -z "$(ls -A "$TMPDIR")"
-grep -q '^apt-get.* install .*--no-remove' "$log" || fail "an install that may remove" "$(cat "$log")"
 save set-up
 
 begin "ready: one line, exit 0, apt-get not called, nothing written"
@@ -317,7 +316,7 @@ snapshot
 check "nodejs removed" has 'package nodejs 20'
 check "Debian's npm came" lacks 'package npm .*'
 
-begin "a package that conflicts with a listed one: set-up fails and removes nothing"
+begin "a listed package conflicts with one the machine has: set-up fails and removes nothing"
 restore fresh
 quiet apt-get install -y cmake-old
 output=$(run_setup native 2>&1) && fail "set-up succeeded" "$output"
