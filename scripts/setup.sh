@@ -146,7 +146,8 @@ missing() {
 
 # install_package ROOT: builds ROOT (its DEBIAN/control written) into a package
 # and installs it with apt, unless that version is installed. apt may install
-# what it needs, never remove anything.
+# what it needs, never remove anything; a version of ours made from a hash
+# may sort below the one it replaces.
 install_package() {
   local name version
   name=$(sed -n 's/^Package: //p' "$1/DEBIAN/control")
@@ -155,7 +156,7 @@ install_package() {
   echo "Installing $name $version"
   chmod -R go+rX "$1"
   dpkg-deb --root-owner-group --build "$1" "$1.deb" >/dev/null
-  heartbeat apt_get install -y --no-install-recommends --no-remove "$(realpath "$1.deb")"
+  heartbeat apt_get install -y --no-install-recommends --no-remove --allow-downgrades "$(realpath "$1.deb")"
 }
 
 # The marker first: an interruption before the architecture leaves a marker

@@ -263,6 +263,7 @@ check "backports brought where x86 runs" lacks 'package servicelauncher-backport
 check "a handler registered where x86 runs" test ! -s "$binfmt/register"
 check "the temporary folder stays" test -z "$(ls -A "$TMPDIR")"
 save set-up
+state >"$scratch/saved/set-up.state"
 
 begin "ready: one line, exit 0, apt-get not called, nothing written"
 : >"$log"
@@ -279,6 +280,17 @@ apt-get purge -y -q servicelauncher-innosetup-compiler >/dev/null 2>&1
 output=$(run_setup native 2>&1)
 snapshot
 installed servicelauncher-innosetup-compiler || fail "a missing package of ours is not missing to the ready check" "$output"
+
+begin "a metapackage from another list, whose version sorts higher: replaced"
+restore set-up
+mkdir -p "$scratch/build/other/DEBIAN"
+(source "$setup" && build_deps_control 0 | sed 's/^Version: .*/Version: 1+ffffffffffff/; s/^Depends: .*/Depends: cmake/') \
+  >"$scratch/build/other/DEBIAN/control"
+dpkg-deb --root-owner-group --build "$scratch/build/other" "$scratch/build/other.deb" >/dev/null
+quiet dpkg -i "$scratch/build/other.deb"
+output=$(run_setup native 2>&1) || fail "set-up failed" "$output"
+snapshot
+check "not the list's metapackage" has "$(grep '^package servicelauncher-build-deps ' "$scratch/saved/set-up.state")"
 
 begin "emulated: backports from the machine's Debian source, qemu-user 10, the handler; then ready"
 restore fresh
