@@ -15,8 +15,21 @@
 # machine.
 #
 #   setup-test.sh <setup.sh>
+#   setup-test.sh --can-run    fails, saying why, where the namespaces cannot be made
 set -uo pipefail
 self=$(realpath "$0")
+
+if [ "${1:-}" = --can-run ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    why=$(unshare --mount --propagation private -- unshare --user --map-root-user -- true 2>&1)
+  else
+    why=$(unshare --user --map-root-user --mount --propagation private -- true 2>&1)
+  fi || { echo "it needs a private mount namespace$([ "$(id -u)" -eq 0 ] || echo ", made in an unprivileged user namespace"): $why"; exit 1; }
+  for tool in dpkg-deb apt-get openssl setsid findmnt; do
+    command -v "$tool" >/dev/null || { echo "it needs $tool"; exit 1; }
+  done
+  exit 0
+fi
 
 if [ "${1:-}" != --inside ] && [ "${1:-}" != --cases ]; then
   setup=$(realpath "$1")
