@@ -5,7 +5,7 @@
 # takes them back with apt's own decisions. Where the kernel cannot run
 # 32-bit x86 code, qemu-user 10 from bookworm-backports runs it, registered
 # with binfmt_misc under a name of our own until the next boot.
-# docs/decisions/0008-setup-as-debian-packages.md
+# docs/decisions/0008-setup-as-debian-packages.md and 0011.
 #
 # It first checks, reading only, whether the machine is ready; if it is, it
 # says so in one line and does nothing, as any user, with no network and no
