@@ -88,6 +88,7 @@ deb() { # deb SUITE NAME ARCH VERSION [FIELD...]
   dpkg-deb --root-owner-group --build "$root" "$repo/pool/$suite/${name}_${arch}.deb" >/dev/null
 }
 both() { deb bookworm "$1" amd64 "${@:2}"; deb bookworm "$1" i386 "${@:2}"; }
+# shellcheck source=scripts/packages.sh
 source "$(dirname "$setup")/packages.sh"
 for package in "${listed_packages[@]}"; do
   case ${package%:i386} in
@@ -187,8 +188,11 @@ export scratch log
 # ---- Machines.
 # fresh: an empty Debian 12 with the test's repository as its Debian source
 # (with a Signed-By) and the C library; no i386.
+clear_live() {
+  rm -rf "${scratch:?}/live/var"/* "$scratch/live/etc-apt"/* "$scratch/live/opt"/* "${binfmt:?}"/* "$scratch/interrupt"-*
+}
 fresh() {
-  rm -rf "${scratch:?}/live/var"/* "$scratch/live/etc-apt"/* "$scratch/live/opt"/* "$binfmt"/* "$scratch/interrupt"-*
+  clear_live
   mkdir -p /var/lib/dpkg/{info,updates,triggers,alternatives} /var/lib/apt/lists/partial /var/cache/apt/archives/partial \
     /var/log/apt /var/tmp /etc/apt/{apt.conf.d,preferences.d,sources.list.d,trusted.gpg.d,keyrings}
   touch /var/lib/dpkg/status "$binfmt/register"
@@ -205,7 +209,7 @@ save() {
     cp -a "$binfmt/." "$scratch/saved/$1/binfmt/"
 }
 restore() {
-  rm -rf "${scratch:?}/live/var"/* "$scratch/live/etc-apt"/* "$scratch/live/opt"/* "$binfmt"/* "$scratch/interrupt"-*
+  clear_live
   cp -a "$scratch/saved/$1/live/." "$scratch/live/" && cp -a "$scratch/saved/$1/binfmt/." "$binfmt/" && : >"$log"
 }
 
@@ -229,6 +233,7 @@ run_setup() {
   [ "$1" = native ] || native=1
   shift
   # setsid: a process group of its own, which interrupt ends.
+  # shellcheck disable=SC2016 # expanded by the shell it starts
   setsid -w bash -c 'source "$1" && runs_x86_natively() { return '"$native"'; } && inno_sha512=$2 && shift 2 && main "$@"' \
     run_setup "$setup" "$pinned_sha512" "$@"
 }
@@ -249,6 +254,7 @@ check() { # check DESCRIPTION COMMAND...: fails the case unless COMMAND succeeds
   "$@" >/dev/null 2>&1 || fail "$description" "${output:-}"
 }
 has() { grep -qx "$1" "$scratch/state"; }
+# shellcheck disable=SC2317 # called through check
 lacks() { ! grep -qx "$1" "$scratch/state"; }
 installed() { grep -q "^package $1 " "$scratch/state"; }
 snapshot() { state >"$scratch/state"; }
@@ -285,8 +291,9 @@ export -f run_setup
 export setup pinned_sha512
 output=$(unshare --mount -- bash -c 'mount -o remount,bind,ro /var && mount -o remount,bind,ro /etc/apt && run_setup native' 2>&1)
 code=$?
-[ "$code" -eq 0 ] && [ "$(wc -l <<<"$output")" -eq 1 ] && [[ $output == "Set-up: ready, nothing to do"* ]] ||
+if [ "$code" -ne 0 ] || [ "$(wc -l <<<"$output")" -ne 1 ] || [[ $output != "Set-up: ready, nothing to do"* ]]; then
   fail "exited $code" "$output"
+fi
 ! grep -q . "$log" || fail "called apt-get" "$(cat "$log")"
 restore set-up
 apt-get purge -y -q servicelauncher-innosetup-compiler >/dev/null 2>&1
@@ -297,7 +304,8 @@ installed servicelauncher-innosetup-compiler || fail "a missing package of ours 
 begin "a metapackage from another list, whose version sorts higher: replaced"
 restore set-up
 mkdir -p "$scratch/build/other/DEBIAN"
-(source "$setup" && build_deps_control 0 | sed 's/^Version: .*/Version: 1+ffffffffffff/; s/^Depends: .*/Depends: cmake/') \
+(# shellcheck source=/dev/null
+  source "$setup" && build_deps_control 0 | sed 's/^Version: .*/Version: 1+ffffffffffff/; s/^Depends: .*/Depends: cmake/') \
   >"$scratch/build/other/DEBIAN/control"
 dpkg-deb --root-owner-group --build "$scratch/build/other" "$scratch/build/other.deb" >/dev/null
 quiet dpkg -i "$scratch/build/other.deb"
@@ -403,7 +411,9 @@ undo_case() {
       fail "the dry run did not name what went" "$(cat "$scratch/diff")"
   fi
 }
-undone() { [ "$code" -eq 0 ] && [ "$dry_code" -eq 0 ] || fail "exited $code (dry run $dry_code)" "$dry"$'\n'"$output"; }
+undone() {
+  if [ "$code" -ne 0 ] || [ "$dry_code" -ne 0 ]; then fail "exited $code (dry run $dry_code)" "$dry"$'\n'"$output"; fi
+}
 refused() {
   [ "$code" -ne 0 ] || fail "not refused" "$output"
   diff "$scratch/before" "$scratch/after" >/dev/null || fail "refused but changed the machine" "$output"
@@ -416,7 +426,7 @@ diff "$scratch/saved/fresh.state" "$scratch/after" >"$scratch/diff" ||
 check "a marker left" test ! -e /var/lib/servicelauncher
 
 undo_case "emulated: the handler by its name alone, backports' files gone" emulated \
-  'printf "%s\n" enabled "interpreter /usr/bin/qemu-i386" >"$binfmt/qemu-i386"'
+  "printf '%s\n' enabled 'interpreter /usr/bin/qemu-i386' >$binfmt/qemu-i386"
 undone
 check "our handler not removed" grep -qx -- -1 "$binfmt/servicelauncher-i386"
 check "another's handler touched" grep -qx enabled "$binfmt/qemu-i386"
@@ -447,13 +457,13 @@ grep -q '^Left, on hold: cmake' <<<"$output" || fail "not said" "$output"
 
 undo_case "set-up's metapackage on hold: all of it stays" set-up 'apt-mark hold servicelauncher-build-deps'
 undone
-installed servicelauncher-build-deps && installed wine32:i386 || fail "it went" "$output"
+{ installed servicelauncher-build-deps && installed wine32:i386; } || fail "it went" "$output"
 has 'file /var/lib/servicelauncher/added-architecture-i386' || fail "the marker went" "$output"
 
 undo_case "installed by hand before set-up: it stays" fresh \
   'apt-get install -y cmake && run_setup native'
 undone
-installed cmake && installed cmake-data || fail "cmake went" "$output"
+{ installed cmake && installed cmake-data; } || fail "cmake went" "$output"
 
 undo_case "an orphan from before set-up: stays unless packages.txt names it (then it cannot be told apart)" fresh \
   'apt-get install -y old-orphan xauth && apt-mark auto old-orphan xauth && run_setup native'
@@ -479,7 +489,7 @@ cp "$scratch/apt-get-logging" "$scratch/bin/apt-get"
 snapshot
 [ "$code" -ne 0 ] || fail "not refused" "$output"
 installed hello || fail "the case's change was not made" "$output"
-installed servicelauncher-build-deps && installed cmake || fail "set-up's packages went though the machine changed" "$output"
+{ installed servicelauncher-build-deps && installed cmake; } || fail "set-up's packages went though the machine changed" "$output"
 
 begin "refused arguments: nothing read, nothing changed"
 restore set-up
@@ -487,7 +497,7 @@ for arguments in --bogus --dry-run '--undo --bogus' '--undo --dry-run --force'; 
   # shellcheck disable=SC2086 # each row is several arguments
   output=$(bash "$setup" $arguments 2>&1)
   code=$?
-  [ "$code" -eq 2 ] && [ ! -s "$log" ] || fail "'$arguments' exited $code, called: $(cat "$log")" "$output"
+  { [ "$code" -eq 2 ] && [ ! -s "$log" ]; } || fail "'$arguments' exited $code, called: $(cat "$log")" "$output"
 done
 
 [ "$status" -eq 0 ] && echo "setup-test: every case as expected"
