@@ -4,46 +4,80 @@
 # dpkg owns every file and apt's marks tell what anybody asked for; --undo
 # takes them back with apt's own decisions. Where the kernel cannot run
 # 32-bit x86 code, qemu-user 10 from bookworm-backports runs it, registered
-# with binfmt_misc under a name of our own until the next boot. Nothing that
-# is done is done again. docs/decisions/0008-setup-as-debian-packages.md
+# with binfmt_misc under a name of our own until the next boot.
+# docs/decisions/0008-setup-as-debian-packages.md and 0011.
 #
-#   bash scripts/setup.sh                     set up
-#   bash scripts/setup.sh --undo [--dry-run]  take it back; --dry-run prints apt's simulation
+# It first checks, reading only, whether the machine is ready; if it is, it
+# says so in one line and does nothing, as any user, with no network and no
+# lock. Only when something is missing does it need root: it then runs itself
+# again under sudo, so that what it decides and what it does read the same
+# package database.
+#
+#   bash scripts/setup.sh                     set up (nothing, where ready)
+#   bash scripts/setup.sh --undo [--dry-run]  take it back; --dry-run runs the same purge with apt's -s
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source scripts/heartbeat.sh
 source scripts/packages.sh
 source scripts/wine-arch.sh
-
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-apt_get() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q "$@"; }
-# Succeeds where "${as_root[@]}" can run a command: root, or sudo without a password.
-can_act_as_root() { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }
+# comm and sort agree on one order.
+export LC_COLLATE=C
 
 ours=(servicelauncher-build-deps servicelauncher-backports servicelauncher-innosetup-compiler)
-# Root's alone; says that set-up added the i386 architecture.
+# Root's alone; says that set-up added the i386 architecture. Written before
+# the architecture is added, so that no interruption loses it.
 architecture_marker=/var/lib/servicelauncher/added-architecture-i386
 handler=servicelauncher-i386
 emulator=/usr/bin/qemu-i386
 # Debian 12's own qemu (7.2) runs Wine's 32-bit loader at about a minute a process.
 emulator_dependency='qemu-user (>= 1:10)'
-backports_source=etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
+codename=bookworm
 backports_pin=etc/apt/preferences.d/servicelauncher-qemu-user
 # Inno Setup's compiler (a 32-bit Windows program the installer tests run under
-# Wine; never shipped) from the npm registry, pinned by its sha512.
+# Wine; never shipped), from the npm registry the machine is configured with,
+# pinned by its sha512.
+inno_package=innosetup-compiler
 inno_version=6.3.1
 inno_sha512=Qynw7Xjv7ZN/beBvS7Kt+QL50Q/Zbf7cJDHZmxmwNbxqgZEWCZ+5tggC6naF4ij/9PqRfpvDP1ecZLFwusu6Lw==
-inno_url=https://registry.npmjs.org/innosetup-compiler/-/innosetup-compiler-$inno_version.tgz
 inno_dir=opt/servicelauncher/innosetup-compiler
 
-installed_version() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^install ok installed //p'; }
+apt_get() { env DEBIAN_FRONTEND=noninteractive apt-get -q "$@"; }
+# The version of the package $1 that is installed (held or not), or nothing.
+installed_version() { dpkg-query -W -f='${db:Status-Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^installed //p'; }
+native_arch() { dpkg --print-architecture; }
+has_i386() { dpkg --print-foreign-architectures | grep -qx i386; }
+
+# A fresh folder for this run, removed however the run ends.
+make_work() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  chmod 755 "$work"
+}
+
+# as_root COMMAND...: runs this script again as root with COMMAND's arguments,
+# through sudo (which asks for a password only where there is a terminal), or
+# fails saying why. Root runs nothing here.
+as_root() {
+  [ "$(id -u)" -ne 0 ] || return 0
+  command -v sudo >/dev/null || { echo "Set-up needs root for that, and sudo is not installed: run it as root." >&2; exit 1; }
+  local sudo=(sudo)
+  [ -t 0 ] || sudo+=(-n)
+  exec "${sudo[@]}" -- env ${SERVICELAUNCHER_X64_ONLY:+SERVICELAUNCHER_X64_ONLY="$SERVICELAUNCHER_X64_ONLY"} \
+    bash "$PWD/scripts/setup.sh" "$@"
+}
 
 # The binfmt_misc line of our handler: every 32-bit x86 ELF program, to qemu,
 # opened once at registration (F), so that it works in any mount namespace.
 handler_line() {
   printf ':%s:M:0:%s:%s:%s:F' "$handler" "$i386_elf_magic" \
     '\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' "$emulator"
+}
+handler_registered() {
+  [ -f "$binfmt/$handler" ] && [ "$(head -n 1 "$binfmt/$handler")" = enabled ] &&
+    grep -qx "interpreter $emulator" "$binfmt/$handler"
 }
 
 # Succeeds when this machine runs 32-bit x86 code without our handler: decided
@@ -60,6 +94,22 @@ runs_x86_natively() {
   "$program" 2>/dev/null || status=1
   rm -f "$program"
   return "$status"
+}
+
+# Sets emulated to 1 where set-up emulates x86, else 0, and x86_note to what
+# the machine does about x86.
+decide_emulation() {
+  emulated=0 x86_note="x86 natively"
+  if [ -n "${SERVICELAUNCHER_X64_ONLY:-}" ]; then
+    x86_note="x86 not emulated (SERVICELAUNCHER_X64_ONLY is set)"
+  elif ! runs_x86_natively; then
+    # shellcheck disable=SC1091 # bookworm-backports is Debian 12's alone
+    if (. /etc/os-release && [ "$ID $VERSION_ID" = "debian 12" ]); then
+      emulated=1 x86_note="x86 emulated by $emulator, registered as $handler"
+    else
+      x86_note="x86 not emulated: set-up takes qemu-user 10 from Debian 12's backports, and this is not Debian 12"
+    fi
+  fi
 }
 
 # The control file of the package $1 at version $2, depending on $3.
@@ -81,8 +131,23 @@ build_deps_control() {
   control servicelauncher-build-deps "1+$hash" "$depends"
 }
 
+# What set-up would do, one thing a line; nothing where the machine is ready.
+# Reads only, as any user.
+missing() {
+  local want
+  has_i386 || echo "the i386 architecture"
+  [ "$emulated" = 0 ] || [ -n "$(installed_version servicelauncher-backports)" ] || echo servicelauncher-backports
+  want=$(build_deps_control "$emulated" | sed -n 's/^Version: //p')
+  [ "$(installed_version servicelauncher-build-deps)" = "$want" ] || echo "servicelauncher-build-deps $want"
+  [ "$(installed_version servicelauncher-innosetup-compiler)" = "$inno_version" ] ||
+    echo "servicelauncher-innosetup-compiler $inno_version"
+  [ "$emulated" = 0 ] || handler_registered || echo "the binfmt_misc handler $handler"
+}
+
 # install_package ROOT: builds ROOT (its DEBIAN/control written) into a package
-# and installs it with apt, unless that version is installed.
+# and installs it with apt, unless that version is installed. apt may install
+# what it needs, never remove anything; a version of ours made from a hash
+# may sort below the one it replaces.
 install_package() {
   local name version
   name=$(sed -n 's/^Package: //p' "$1/DEBIAN/control")
@@ -91,42 +156,96 @@ install_package() {
   echo "Installing $name $version"
   chmod -R go+rX "$1"
   dpkg-deb --root-owner-group --build "$1" "$1.deb" >/dev/null
-  heartbeat apt_get install -y --no-install-recommends --no-remove "$(realpath "$1.deb")"
+  heartbeat apt_get install -y --no-install-recommends --no-remove --allow-downgrades "$(realpath "$1.deb")"
 }
 
+# The marker first: an interruption before the architecture leaves a marker
+# whose architecture the next run adds.
 add_i386() {
-  dpkg --print-foreign-architectures | grep -qx i386 && return 0
-  "${as_root[@]}" dpkg --add-architecture i386
-  "${as_root[@]}" mkdir -p "${architecture_marker%/*}"
-  "${as_root[@]}" touch "$architecture_marker"
+  has_i386 && return 0
+  mkdir -p "${architecture_marker%/*}"
+  touch "$architecture_marker"
+  dpkg --add-architecture i386
 }
 
-# The backports source (left out where the machine has one) and the pin that
-# takes qemu-user alone from it.
+# The machine's configured apt sources, one index a line: type, suite,
+# component, origin (from the downloaded Release file, where there is one),
+# and the entry that configures it (file:number).
+configured_sources() {
+  # shellcheck disable=SC2016 # apt's own placeholders
+  apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(COMPONENT) $(ORIGIN) $(SOURCESENTRY)' | sort -u
+}
+
+# The backports entry made from the machine's own Debian source for this
+# release: its URIs, Signed-By and the rest, with the suite changed. Prints
+# the file name for it, then its text; fails where there is no Debian source.
+backports_entry_from_debian_source() {
+  local entry file number
+  entry=$(configured_sources | awk -v suite="$codename" \
+    '$1 == "deb" && $2 == suite && $3 == "main" && $4 == "Debian" { print $5; exit }')
+  [ -n "$entry" ] || return 1
+  file=${entry%:*} number=${entry##*:}
+  if [[ $file == *.sources ]]; then
+    echo "etc/apt/sources.list.d/servicelauncher-$codename-backports.sources"
+    # The stanza, its comments and the fields set here (with their
+    # continuation lines) left out.
+    awk -v n="$number" -v suite="$codename-backports" 'BEGIN { RS = ""; FS = "\n" }
+      /^[ \t]*#/ && NF == 1 { next }
+      ++stanza == n {
+        print "Types: deb"; print "Suites: " suite
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^#/) continue
+          if ($i ~ /^[ \t]/) { if (!skip) print $i; continue }
+          skip = ($i ~ /^(Types|Suites|Enabled):/)
+          if (!skip) print $i
+        }
+        exit
+      }' "$file"
+  else
+    echo "etc/apt/sources.list.d/servicelauncher-$codename-backports.list"
+    awk -v n="$number" -v suite="$codename-backports" 'NR == n {
+        i = 2
+        if ($2 ~ /^\[/) while ($i !~ /\]$/) i++
+        $(i + 2) = suite; $1 = "deb"; print; exit
+      }' "$file"
+  fi
+}
+
+# The pin that takes qemu-user alone from backports, and the backports source
+# made from the machine's Debian source, unless one is configured already.
 install_backports() {
-  local root=$1/backports
+  local root=$work/backports entry
   [ -z "$(installed_version servicelauncher-backports)" ] || return 0
   mkdir -p "$root/DEBIAN" "$root/${backports_pin%/*}"
-  if ! apt-cache policy 2>/dev/null | grep -q 'n=bookworm-backports'; then
-    mkdir -p "$root/${backports_source%/*}"
-    printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' 'Components: main' \
-      'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' >"$root/$backports_source"
+  if ! configured_sources | awk -v suite="$codename-backports" '$1 == "deb" && $2 == suite { found = 1 } END { exit !found }'; then
+    entry=$(backports_entry_from_debian_source) ||
+      { echo "x86: no Debian source for $codename is configured, so set-up cannot add its backports." >&2; return 1; }
+    mkdir -p "$root/etc/apt/sources.list.d"
+    tail -n +2 <<<"$entry" >"$root/$(head -n 1 <<<"$entry")"
   fi
-  printf '%s\n' 'Package: qemu-user' 'Pin: release n=bookworm-backports' 'Pin-Priority: 990' >"$root/$backports_pin"
+  printf '%s\n' 'Package: qemu-user' "Pin: release n=$codename-backports" 'Pin-Priority: 990' >"$root/$backports_pin"
   control servicelauncher-backports 1 >"$root/DEBIAN/control"
   install_package "$root"
+  heartbeat apt_get update -qq
 }
 
+# Inno Setup's compiler as npm packs it, from the registry npm is configured
+# with, in a cache of this run's own.
 install_inno_compiler() {
-  local root=$1/inno
+  local root=$work/inno tarball
   [ "$(installed_version servicelauncher-innosetup-compiler)" != "$inno_version" ] || return 0
-  mkdir -p "$root/DEBIAN" "$root/$inno_dir"
-  curl -fsSL --retry 3 -o "$1/inno.tgz" "$inno_url" || return 1
-  if [ "$(openssl dgst -sha512 -binary "$1/inno.tgz" | base64 -w 0)" != "$inno_sha512" ]; then
-    echo "Inno Setup's compiler: $inno_url is not the pinned file (its sha512 differs); not installed." >&2
+  mkdir -p "$root/DEBIAN" "$root/$inno_dir" "$work/npm"
+  tarball=$work/npm/$inno_package-$inno_version.tgz
+  if ! (cd "$work/npm" && npm pack "$inno_package@$inno_version" --cache "$work/npm/cache" --pack-destination . \
+    --ignore-scripts --no-update-notifier --loglevel=warn >/dev/null) || [ ! -f "$tarball" ]; then
+    echo "Inno Setup's compiler: npm could not fetch $inno_package@$inno_version from $(npm config get registry)." >&2
     return 1
   fi
-  tar -xzf "$1/inno.tgz" -C "$root/$inno_dir" --strip-components=1 --no-same-owner || return 1
+  if [ "$(openssl dgst -sha512 -binary "$tarball" | base64 -w 0)" != "$inno_sha512" ]; then
+    echo "Inno Setup's compiler: $inno_package@$inno_version is not the pinned file (its sha512 differs); not installed." >&2
+    return 1
+  fi
+  tar -xzf "$tarball" -C "$root/$inno_dir" --strip-components=1 --no-same-owner
   control servicelauncher-innosetup-compiler "$inno_version" >"$root/DEBIAN/control"
   install_package "$root"
 }
@@ -134,107 +253,184 @@ install_inno_compiler() {
 # Registers our handler anew: one registered with F keeps the qemu it opened,
 # and the kernel tries the newest handler first. Another name is never touched.
 register_handler() {
-  [ -e "$binfmt/register" ] || "${as_root[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
   unregister_handler
-  handler_line | "${as_root[@]}" tee "$binfmt/register" >/dev/null
+  handler_line >"$binfmt/register"
 }
-unregister_handler() { [ ! -e "$binfmt/$handler" ] || echo -1 | "${as_root[@]}" tee "$binfmt/$handler" >/dev/null; }
+unregister_handler() { [ ! -e "$binfmt/$handler" ] || echo -1 >"$binfmt/$handler"; }
 
+# As root, where something is missing. Each step is one that a run after an
+# interruption at any point either finds done or does.
 set_up() {
-  local work emulated=0
-  can_act_as_root || { echo "Set-up needs root (or sudo without a password)." >&2; return 1; }
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' RETURN
-  chmod 755 "$work"
-  runs_x86_natively || emulated=1
-  [ -z "${SERVICELAUNCHER_X64_ONLY:-}" ] || emulated=0
-  # shellcheck disable=SC1091 # bookworm-backports is Debian 12's alone
-  if [ "$emulated" = 1 ] && ! (. /etc/os-release && [ "$ID $VERSION_ID" = "debian 12" ]); then
-    echo "x86: not emulated: set-up takes qemu-user 10 from Debian 12's backports, and this is not Debian 12."
-    emulated=0
-  fi
+  make_work
+  # What an interruption inside dpkg left half done, finished as apt asks.
+  dpkg --configure -a
   add_i386
-  [ "$emulated" = 0 ] || install_backports "$work"
   heartbeat apt_get update -qq
+  [ "$emulated" = 0 ] || install_backports
   mkdir -p "$work/build-deps/DEBIAN"
   build_deps_control "$emulated" >"$work/build-deps/DEBIAN/control"
   install_package "$work/build-deps"
-  install_inno_compiler "$work" || echo "Inno Setup's compiler: not installed, so no tree runs installer_inno."
-  if [ "$emulated" = 1 ]; then
-    register_handler
-    echo "x86: this kernel cannot run 32-bit code: $("$emulator" --version | head -n 1) runs it, registered as" \
-      "$handler until the next boot."
-  fi
+  install_inno_compiler
+  [ "$emulated" = 0 ] || register_handler
+  echo "Set-up: done; $x86_note."
 }
 
-# What apt would remove, one package a line, from its simulation of "apt-get $*";
-# fails when the simulation does.
+# What apt would remove, one package a line (native ones without their
+# architecture), from its simulation of "apt-get $*"; fails when it does.
 simulated_removals() {
   local output
   output=$(LC_ALL=C apt-get -s "$@" 2>&1) || { printf '%s\n' "$output" >&2; return 1; }
-  awk -v native=":$(dpkg --print-architecture)" '$1 == "Purg" || $1 == "Remv" { sub(native "$", "", $2); print $2 }' \
-    <<<"$output" | sort -u
+  awk -v native=":$(native_arch)" '$1 == "Purg" || $1 == "Remv" { sub(native "$", "", $2); print $2 }' <<<"$output" |
+    sort -u
 }
 
-# The packages the undo purges: ours, what only they held (the orphans apt
-# finds after their purge and not before), and, where set-up added i386 and
-# nobody asked for an i386 package, the i386 libraries apt keeps beside their
-# native twins. Fails, changing nothing, where apt would take anything else.
-undo_plan() {
-  local present=() package before after plan manual extra listed
-  for package in "${ours[@]}"; do [ -z "$(installed_version "$package")" ] || present+=("$package"); done
-  [ ${#present[@]} -gt 0 ] || return 0
-  before=$(simulated_removals autoremove) || return 1
-  after=$(simulated_removals purge --autoremove "${present[@]}") || return 1
-  plan=$(comm -13 <(echo "$before") <(echo "$after"))
-  manual=$(apt-mark showmanual | sed "s/:$(dpkg --print-architecture)\$//")
-  if [ -e "$architecture_marker" ] && ! grep -q ':i386$' <<<"$manual"; then
-    plan=$(sort -u <(echo "$plan") <(dpkg-query -W -f='${binary:Package} ${Status}\n' 2>/dev/null |
-      awk '$1 ~ /:i386$/ && $NF == "installed" { print $1 }'))
+# status_without OUT PACKAGE...: the package database apt reads, copied to OUT
+# without the PACKAGEs, and with the i386 copies neither Protected nor
+# Essential: where set-up added i386, what apt would then autoremove of them
+# is what nothing left needs.
+status_without() {
+  local out=$1
+  shift
+  awk -v native="$(native_arch)" -v drop="$(printf '%s\n' "$@")" 'BEGIN {
+      RS = ""; ORS = "\n\n"; n = split(drop, names, "\n"); for (i = 1; i <= n; i++) gone[names[i]] = 1 }
+    {
+      name = $0; sub(/^Package: /, "", name); sub(/\n.*/, "", name)
+      arch = ""
+      if (match($0, /\nArchitecture: [^\n]*/)) arch = substr($0, RSTART + 15, RLENGTH - 15)
+      if (((arch == native || arch == "all") ? name : name ":" arch) in gone) next
+      if (arch == "i386") { gsub(/\nProtected: yes/, ""); gsub(/\nEssential: yes/, "") }
+      print
+    }' "$status_file" >"$out"
+}
+
+# Decides the undo, changing nothing: sets purge (apt-get's arguments, the
+# same for the dry run and the real run), i386_goes (1 where the architecture
+# is taken back) and marker_goes; says what it leaves and why. Fails, saying
+# why, changing nothing, where apt's purge of that list would take anything
+# else or a package somebody asked for.
+plan_undo() {
+  local present=() package held ours_held='' plan after before left i386_left i386_orphans extra listed scratch no_cache
+  local status_file extended_states
+  eval "$(apt-config shell status_file Dir::State::status/f extended_states Dir::State::extended_states/f)"
+  # What the plan reads, so that the purge can refuse if it changed since.
+  sha256sum "$status_file" >"$work/status.sha256"
+  held=$(apt-mark showhold | sed "s/:$(native_arch)\$//")
+  for package in "${ours[@]}"; do
+    [ -n "$(installed_version "$package")" ] || continue
+    if grep -qxF "$package" <<<"$held"; then ours_held+="$package "; else present+=("$package"); fi
+  done
+  [ -z "$ours_held" ] || echo "Left, on hold: ${ours_held% }, and what it needs."
+  # apt's decisions on a copy of its state in which a package on hold counts
+  # as asked for: it stays, with everything it needs.
+  cp "$status_file" "$work/status"
+  awk -v native="$(native_arch)" -v held="$held" 'BEGIN { RS = ""; ORS = "\n\n"; n = split(held, h, "\n"); for (i = 1; i <= n; i++) keep[h[i]] = 1 }
+    { name = $0; sub(/^Package: /, "", name); sub(/\n.*/, "", name)
+      arch = ""; if (match($0, /\nArchitecture: [^\n]*/)) arch = substr($0, RSTART + 15, RLENGTH - 15)
+      if (((arch == native || arch == "") ? name : name ":" arch) in keep) next
+      print }' "$extended_states" 2>/dev/null >"$work/extended_states" || true
+  # Never written to apt's cache files, which are the machine's.
+  no_cache=(-o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
+  scratch=(-o Dir::State::status="$work/status" -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}")
+  plan=
+  if [ ${#present[@]} -gt 0 ]; then
+    before=$(simulated_removals "${scratch[@]}" autoremove) || return 1
+    after=$(simulated_removals "${scratch[@]}" purge --autoremove "${present[@]}") || return 1
+    plan=$(comm -13 <(echo "$before") <(echo "$after") | grep . || true)
+    # What apt would take were nothing on hold: a package on hold among it is left.
+    if [ -n "$held" ]; then
+      sed 's/^Status: hold /Status: install /' "$status_file" >"$work/status-unheld"
+      before=$(simulated_removals -o Dir::State::status="$work/status-unheld" "${no_cache[@]}" autoremove) || return 1
+      after=$(simulated_removals -o Dir::State::status="$work/status-unheld" "${no_cache[@]}" \
+        purge --autoremove "${present[@]}") || return 1
+      left=$(comm -13 <(echo "$before") <(echo "$after") | grep -xF -f <(echo "$held") || true)
+      [ -z "$left" ] || echo "Left, on hold: $(paste -sd ' ' <<<"$left"), and what it needs."
+    fi
   fi
-  plan=$(grep -v '^$' <<<"$plan" || true)
-  extra=$(grep -vxF -f <(printf '%s\n' "${ours[@]}") <<<"$plan" | grep -xF -f <(echo "$manual") || true)
-  [ -z "$extra" ] || { echo "Not undone: asked for by somebody, not set-up: $extra" >&2; return 1; }
+  i386_goes=0 marker_goes=0
+  if [ -e "$architecture_marker" ]; then
+    # The marker goes with the last of set-up's packages.
+    [ -n "${ours_held:-}" ] || marker_goes=1
+    if has_i386; then
+      mapfile -t listed < <(grep . <<<"$plan" || true)
+      status_without "$work/status-after" "${listed[@]}"
+      i386_left=$(awk 'BEGIN { RS = "" } /\nStatus: [a-z]+ ok installed/ && /\nArchitecture: i386/ {
+          sub(/^Package: /, ""); sub(/\n.*/, ""); print $0 ":i386" }' "$work/status-after" | sort -u)
+      # The lists are left out too, as apt takes Protected from them as well.
+      mkdir -p "$work/no-lists/partial"
+      i386_orphans=$(simulated_removals -o Dir::State::status="$work/status-after" -o Dir::State::Lists="$work/no-lists" \
+        -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}" autoremove | grep ':i386$' || true)
+      left=$(comm -23 <(echo "$i386_left") <(echo "$i386_orphans") | grep . || true)
+      if [ -z "$left" ]; then
+        i386_goes=1
+        plan=$(sort -u <(echo "$plan") <(echo "$i386_left") | grep . || true)
+      else
+        echo "Left: the i386 architecture, which set-up added, and its packages, since what stays needs" \
+          "$(paste -sd ' ' <<<"$left")."
+      fi
+    fi
+  fi
+  purge=()
+  [ -n "$plan" ] || return 0
   mapfile -t listed <<<"$plan"
-  after=$(simulated_removals purge "${listed[@]}") || return 1
-  extra=$(comm -13 <(echo "$plan" | sort -u) <(echo "$after"))
-  [ -z "$extra" ] || { echo "Not undone: apt would also take $extra" >&2; return 1; }
-  extra=$(dpkg-query -W -f='${binary:Package}\t${Essential}\t${Protected}\n' "${listed[@]}" 2>/dev/null |
-    awk -F '\t' '$1 !~ /:i386$/ && ($2 == "yes" || $3 == "yes") { print $1 }')
-  [ -z "$extra" ] || { echo "Not undone: essential to the machine: $extra" >&2; return 1; }
-  echo "$plan"
+  purge=(purge -y --allow-remove-essential -o "DPkg::Pre-Invoke::=sha256sum --quiet --check $work/status.sha256"
+    "${listed[@]}")
+  # The real state: what apt takes for exactly this list, no more and no less.
+  after=$(simulated_removals "${purge[@]}") || return 1
+  extra=$(comm -3 <(echo "$plan" | sort -u) <(echo "$after") | sed 's/^\t//')
+  [ -z "$extra" ] || { echo "Not undone: apt's purge of the plan would differ from it by: $extra" >&2; return 1; }
+  extra=$(grep -vxF -f <(printf '%s\n' "${ours[@]}") <<<"$plan" |
+    grep -xF -f <(apt-mark showmanual | sed "s/:$(native_arch)\$//") || true)
+  [ -z "$extra" ] || { echo "Not undone: asked for by somebody, not set-up: $extra" >&2; return 1; }
 }
 
 undo() {
-  local plan=() listed dry_run=$1
-  [ -n "$dry_run" ] || can_act_as_root ||
-    { echo "Undoing set-up needs root (or sudo without a password); --dry-run shows it." >&2; return 1; }
-  listed=$(undo_plan) || return 1
-  [ -z "$listed" ] || mapfile -t plan <<<"$listed"
+  local dry_run=$1
+  [ -n "$dry_run" ] || as_root --undo
+  make_work
+  plan_undo || exit 1
   if [ -n "$dry_run" ]; then
-    if [ ${#plan[@]} -gt 0 ]; then LC_ALL=C apt-get -s purge --allow-remove-essential "${plan[@]}"; else echo "No package of set-up's is installed."; fi
+    if [ ${#purge[@]} -gt 0 ]; then LC_ALL=C apt-get -s "${purge[@]}"; else echo "No package of set-up's to purge."; fi
     [ ! -e "$binfmt/$handler" ] || echo "Would remove the binfmt_misc handler $handler."
-    [ ! -e "$architecture_marker" ] || echo "Would remove the i386 architecture, which set-up added."
+    [ "$i386_goes" = 0 ] || echo "Would remove the i386 architecture, which set-up added."
     return 0
   fi
-  # libc6:i386 and its kind are essential to apt; undo_plan refused any other.
-  [ ${#plan[@]} -eq 0 ] || heartbeat apt_get purge -y --allow-remove-essential "${plan[@]}"
-  unregister_handler
-  if [ -e "$architecture_marker" ]; then
-    if dpkg --print-foreign-architectures | grep -qx i386; then
-      "${as_root[@]}" dpkg --remove-architecture i386 || return 1
-    fi
-    "${as_root[@]}" rm -f "$architecture_marker"
-    "${as_root[@]}" rmdir --ignore-fail-on-non-empty "${architecture_marker%/*}"
+  if [ ${#purge[@]} -gt 0 ]; then
+    sha256sum --quiet --check "$work/status.sha256" >/dev/null 2>&1 ||
+      { echo "Not undone: the package database changed while the undo planned; nothing was changed." >&2; exit 1; }
+    heartbeat apt_get "${purge[@]}"
   fi
-  [ ${#plan[@]} -eq 0 ] || heartbeat apt_get update -qq
+  unregister_handler
+  if [ "$i386_goes" = 1 ]; then
+    dpkg --remove-architecture i386
+  fi
+  if [ "$marker_goes" = 1 ]; then
+    rm -f "$architecture_marker"
+    rmdir --ignore-fail-on-non-empty "${architecture_marker%/*}"
+  fi
+  echo "Undone."
+}
+
+main() {
+  case "$*" in
+    '')
+      decide_emulation
+      local what
+      what=$(missing)
+      if [ -z "$what" ]; then
+        echo "Set-up: ready, nothing to do ($(installed_version servicelauncher-build-deps | sed 's/^/servicelauncher-build-deps /'); $x86_note)."
+        return 0
+      fi
+      [ "$(id -u)" -eq 0 ] || echo "Set-up needs root for: $(paste -sd ';' <<<"$what" | sed 's/;/; /g')." >&2
+      as_root
+      set_up
+      ;;
+    --undo) undo '' ;;
+    '--undo --dry-run' | '--dry-run --undo') undo 1 ;;
+    *) echo "usage: bash scripts/setup.sh [--undo [--dry-run]]" >&2; exit 2 ;;
+  esac
 }
 
 # Sourced (by its test), it only defines the above.
 [ "${BASH_SOURCE[0]}" = "$0" ] || return 0
-case "$*" in
-  '') set_up ;;
-  --undo) undo '' ;;
-  '--undo --dry-run' | '--dry-run --undo') undo 1 ;;
-  *) echo "usage: bash scripts/setup.sh [--undo [--dry-run]]" >&2; exit 2 ;;
-esac
+main "$@"

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Proves set-up and its undo on this machine, which it changes: as root, on a
 # machine that may be changed, and never in CI. It undoes set-up and records
-# the machine; installs one listed package by hand; sets up; asks apt for a
-# package set-up brought; runs the undo's dry run, then the undo. It fails
-# unless the machine is as recorded, apart from the two packages asked for
-# (there, and marked manual) and what they depend on, and unless the dry run
-# named exactly what the undo removed. Last, it hands the two packages back to
-# set-up and sets up again, so that the machine is left ready.
+# the machine; installs one listed package by hand; sets up; asks apt for
+# wine, which set-up brought (wine64 Recommends wine32:i386); runs the undo's
+# dry run, then the undo. It fails unless wine, wine64, wine32:i386 and the
+# i386 architecture stay, the machine is otherwise as recorded, apart from the
+# two packages asked for (there, and marked manual) and what apt keeps for
+# them, and the dry run named exactly what the undo removed. Last, it hands
+# the two packages back to set-up and sets up again, so that the machine is
+# left ready.
 #
 #   bash tests/setup/round-trip.sh --change-this-machine
 set -euo pipefail
@@ -43,7 +45,7 @@ wc -l <"$work/before"
 
 by_hand=
 for package in "${listed_packages[@]}"; do
-  if [[ $package != *:* ]] && ! installed "$package"; then by_hand=$package; break; fi
+  if [[ $package != *:* ]] && [[ $package != wine* ]] && ! installed "$package"; then by_hand=$package; break; fi
 done
 [ -n "$by_hand" ] || { echo "every listed package is installed already: nothing to install by hand" >&2; exit 1; }
 step "installed by hand: $by_hand"
@@ -52,12 +54,9 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$b
 step "set-up"
 bash scripts/setup.sh
 
-later=
-for package in "${listed_packages[@]}"; do
-  if [[ $package != *:* ]] && [ "$package" != "$by_hand" ] && ! grep -qx "package $package .*" "$work/before" &&
-    installed "$package"; then later=$package; break; fi
-done
-[ -n "$later" ] || { echo "set-up brought no listed package to ask for later" >&2; exit 1; }
+later=wine
+! grep -q "^package $later " "$work/before" || { echo "$later was there before set-up: nothing to ask for later" >&2; exit 1; }
+installed "$later" || { echo "set-up did not bring $later" >&2; exit 1; }
 step "asked for later: $later"
 apt-get install -y -q "$later" | grep -i 'manually installed' || true
 
@@ -80,19 +79,31 @@ else
   status=1
 fi
 
+step "wine, wine64, wine32:i386 and i386 stay"
+for package in wine wine64 wine32:i386; do
+  grep -qx "package $package .*" "$work/after" || { echo "FAILED: $package went"; status=1; }
+done
+grep -qx 'architecture i386' "$work/after" || { echo "FAILED: the i386 architecture went"; status=1; }
+[ ! -e /var/lib/servicelauncher/added-architecture-i386 ] || { echo "FAILED: set-up's marker stays"; status=1; }
+
 step "the machine against the one recorded"
-# What the two packages asked for hold: what their purge would take.
-apt-get -s purge --autoremove "$by_hand" "$later" | removals | sed 's/^/package /; s/:amd64$//' >"$work/theirs"
+# What the two packages asked for hold: what their purge would take, and the
+# i386 libraries wine32:i386 needs, which apt keeps as Protected.
+{
+  apt-get -s purge --autoremove "$by_hand" "$later" | removals
+  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances wine32:i386 | grep -v '^ \|<' | grep ':i386$'
+} | sed 's/^/package /; s/:amd64$//' | sort -u >"$work/theirs"
 difference=$(diff "$work/before" "$work/after" | grep '^[<>]' || true)
-unexplained=$(grep -v -e "^> package $by_hand manual\$" -e "^> package $later manual\$" <<<"$difference" |
-  grep -v -F -f <(sed 's/^/> /; s/$/ automatic/' "$work/theirs") | grep . || true)
+unexplained=$(grep -v -e "^> package $by_hand manual\$" -e "^> package $later manual\$" -e '^> architecture i386$' \
+  <<<"$difference" | grep -v -F -x -f <(sed 's/^/> /; s/$/ automatic/' "$work/theirs") | grep . || true)
 printf '%s\n' "$difference" | sed 's/^/  /'
 if [ -n "$unexplained" ]; then
   echo "FAILED: differences that neither package asked for explains:"
   printf '%s\n' "$unexplained"
   status=1
 else
-  echo "no difference but the two packages asked for and what they depend on"
+  echo "no difference but the two packages asked for, what apt keeps for them, and i386"
 fi
 
 step "set-up again, the two packages handed back to it"
