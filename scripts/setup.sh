@@ -286,7 +286,8 @@ simulated_removals() {
 }
 
 # status_without OUT PACKAGE...: the package database apt reads, copied to OUT
-# without the PACKAGEs, and with the i386 copies neither Protected nor
+# without the PACKAGEs, and with the i386 copies neither Protected (Debian
+# 12's libgcc-s1 says so under both its names, Protected and Important) nor
 # Essential: where set-up added i386, what apt would then autoremove of them
 # is what nothing left needs.
 status_without() {
@@ -299,7 +300,7 @@ status_without() {
       arch = ""
       if (match($0, /\nArchitecture: [^\n]*/)) arch = substr($0, RSTART + 15, RLENGTH - 15)
       if (((arch == native || arch == "all") ? name : name ":" arch) in gone) next
-      if (arch == "i386") { gsub(/\nProtected: yes/, ""); gsub(/\nEssential: yes/, "") }
+      if (arch == "i386") gsub(/\n(Protected|Important|Essential): yes/, "")
       print
     }' "$status_file" >"$out"
 }

@@ -101,7 +101,8 @@ deb bookworm wine64 amd64 8 'Depends: libwine' 'Recommends: wine, wine32' 'Multi
 deb bookworm wine32 i386 8 'Depends: libwine' 'Recommends: wine' 'Multi-Arch: foreign'
 both libwine 8 'Depends: libc6, libgcc-s1' 'Multi-Arch: same'
 both libc6 2.36 'Depends: libgcc-s1' 'Multi-Arch: same'
-both libgcc-s1 12 'Depends: gcc-12-base, libc6' 'Multi-Arch: same' 'Protected: yes'
+# As Debian 12's: kept from autoremoval under the field's old name and its new.
+both libgcc-s1 12 'Depends: gcc-12-base, libc6' 'Multi-Arch: same' 'Important: yes' 'Protected: yes'
 both gcc-12-base 12 'Multi-Arch: same'
 both libfoo 1 'Multi-Arch: same'
 deb bookworm cmake amd64 3.25 'Depends: cmake-data' 'Conflicts: cmake-old'
