@@ -112,12 +112,14 @@ if [ "$mode" = checks ]; then
   checks
   stage "unit tests under valgrind's memcheck" heartbeat memcheck
 else
+  # The x86 tree's Wine suites take longest (emulated, longer still), so they
+  # start first and the rest is built and checked beside them.
+  [ "$mode" = quick ] || windows_tree windows-x86
   stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
   # libFuzzer fuzzes each target for a fixed time on one core: beside the builds.
   [ "$mode" = quick ] || stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
   windows_tree windows-x64
   if [ "$mode" = all ]; then
-    windows_tree windows-x86
     windows_tree clang-x64
     stage "exe images, GCC x86 and x64 (native reader)" images gcc build/windows-x86 build/windows-x64
     stage "exe image, clang x64 (native reader)" images clang build/clang-x64
