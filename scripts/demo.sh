@@ -20,15 +20,14 @@ demo=$WORK
 start_wine_session
 trap 'remove_standin; end_wine_session' EXIT
 
-log=$demo/service.log
 # The stand-in takes 300 ms to stop, as a real service flushing its state would.
-start_standin "$log" --stop-ms 300
+start_standin "$demo/service.log" --stop-ms 300
 echo "The stand-in $standin_service is installed and running; ServicePort is $standin_port."
 
 # Tells, in words, what the log says happened from line $1 on, with times
 # relative to $2 (a tick count in ms).
 describe() {
-  tail -n +"$1" "$log" | tr -d '\r' | awk -F'\t' -v t0="$2" '
+  tail -n +"$1" "$standin_log" | tr -d '\r' | awk -F'\t' -v t0="$2" '
     $2 == "start"   { args = ""; for (i = 4; i <= NF; i++) args = args " " $i
                       printf "  +%5d ms  started%s\n", $1 - t0, (args == "" ? " with no argument" : " with argument" args) }
     $2 == "control" { printf "  +%5d ms  received control %s%s\n", $1 - t0, $3, ($3 == 1 ? " (stop)" : "") }
@@ -38,13 +37,13 @@ describe() {
 
 run() {
   local from start_ms end_ms
-  from=$(($(wc -l <"$log") + 1))
+  from=$(standin_log_next)
   echo
   echo "== ServiceLauncher.exe $* ($WINDOWS_ARCH)"
   start_ms=$(date +%s%3N)
   wine "$build/ServiceLauncher.exe" "$@"
   end_ms=$(date +%s%3N)
-  first=$(tail -n +"$from" "$log" | head -n 1 | cut -f1)
+  first=$(tail -n +"$from" "$standin_log" | head -n 1 | cut -f1)
   describe "$from" "${first:-0}"
   echo "  The launcher ran $((end_ms - start_ms)) ms in all (Wine's process start included), exit code 0."
 }

@@ -32,6 +32,10 @@ namespace servicelauncher {
 namespace {
 
 constexpr wchar_t UninstallKeys[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The key of the entry of this name under UninstallKeys.
+[[nodiscard]] std::wstring UninstallEntryKey(std::wstring_view name) {
+  return std::wstring(UninstallKeys) + L'\\' + std::wstring(name);
+}
 // The name each recipe gives its entry in Programs and Features, the one the
 // launcher reports to the event log as; Inno Setup adds " version " and the
 // recipe's version to it.
@@ -193,7 +197,7 @@ struct RegistryValue {
     for (DWORD index = 0;
          RegEnumKeyExW(keys.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
          ++index, length = 256) {
-      const std::wstring key = std::wstring(UninstallKeys) + L'\\' + std::wstring(name, length);
+      const std::wstring key = UninstallEntryKey(std::wstring_view(name, length));
       const auto displayName = ReadValue(key.c_str(), L"DisplayName", view);
       if (displayName && (displayName->Text() == ProductName ||
                           displayName->Text().starts_with(std::wstring(ProductName) + L" version "))) {
@@ -276,8 +280,8 @@ const Recipe Recipes[] = {
                              const std::wstring&) { return QuoteArgument(installer) + L" /S /PORT=" + Port(); },
         .UninstallCommand =
             [](const Recipe& self, const std::wstring&, const std::wstring&) {
-              const auto quiet = ReadValue((std::wstring(UninstallKeys) + L'\\' + self.UninstallKey).c_str(),
-                                           L"QuietUninstallString", KEY_WOW64_64KEY);
+              const auto quiet =
+                  ReadValue(UninstallEntryKey(self.UninstallKey).c_str(), L"QuietUninstallString", KEY_WOW64_64KEY);
               return quiet ? quiet->Text() : QuoteArgument(InInstallFolder(self.BesideTheExe.front())) + L" /S";
             },
         .UninstallKey = L"Glyphtag.NET ServiceLauncher",
@@ -337,6 +341,17 @@ const Recipe Recipes[] = {
   return files;
 }
 
+// The keys of the uninstall entries the recipes name.
+[[nodiscard]] std::vector<std::wstring> RecipesUninstallEntries() {
+  std::vector<std::wstring> entries;
+  for (const Recipe& recipe : Recipes) {
+    if (recipe.UninstallKey != nullptr) {
+      entries.push_back(UninstallEntryKey(recipe.UninstallKey));
+    }
+  }
+  return entries;
+}
+
 // What a run of any recipe that failed half way may leave, and the per-user
 // folder a run of the launcher made; nothing when it is not there. Program
 // Files' folders only when empty, as the recipes leave them. Each failure to
@@ -344,11 +359,8 @@ const Recipe Recipes[] = {
 [[nodiscard]] std::vector<std::wstring> LeaveNoInstallation() {
   for (const REGSAM view : {REGSAM{KEY_WOW64_64KEY}, REGSAM{KEY_WOW64_32KEY}}) {
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, EventSourceKey().c_str(), view, 0);
-    for (const Recipe& recipe : Recipes) {
-      if (recipe.UninstallKey != nullptr) {
-        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(UninstallKeys) + L'\\' + recipe.UninstallKey).c_str(), view,
-                        0);
-      }
+    for (const std::wstring& entry : RecipesUninstallEntries()) {
+      RegDeleteKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), view, 0);
     }
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, ProductKeyPath, view, 0);
   }
@@ -592,12 +604,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const std::wstring foldersRemoved[] = {InstallFolder(), UserDataFolder()};
-  std::vector<std::wstring> keysRemoved = {EventSourceKey()};
-  for (const Recipe& recipe : Recipes) {
-    if (recipe.UninstallKey != nullptr) {
-      keysRemoved.push_back(std::wstring(UninstallKeys) + L'\\' + recipe.UninstallKey);
-    }
-  }
+  std::vector<std::wstring> keysRemoved = RecipesUninstallEntries();
+  keysRemoved.push_back(EventSourceKey());
   if (!GTEST_FLAG_GET(list_tests) && !MayChangeThisMachine(StandInExe(), foldersRemoved, keysRemoved)) {
     return 2;
   }
