@@ -65,8 +65,9 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   servicelauncher::LoadDllsFromSystem32Only();
   try {
     servicelauncher::RunOnTheRealPlatform();
+    return 0;
   } catch (...) {
-    // Only an out-of-memory can get here; callers rely on exit code 0.
+    // Only an out-of-memory can get here; callers rely on exit code 0 all the same.
+    return 0;
   }
-  return 0;
 }
