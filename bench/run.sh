@@ -136,5 +136,8 @@ printf '  peak memory of noop_bare.exe (no user32 at all): %d KiB\n' "$rss_bare"
 echo "Targets:"
 echo "  launcher/batch < 1.0: $(verdict "$(awk -v l="$launcher" -v b="$batchms" 'BEGIN { print (l < b) }')")"
 echo "  own time < 50 ms: $(verdict $((own < 50)))"
-echo "  x86 exe <= 150 KB (153,600 bytes): $(verdict $((size_x86 <= 153600)))"
+# The size budgets are the image checks' own.
+budget() { awk -v arch="$1" '$1 == arch { print $2 }' tests/image/exe-size-budget.txt; }
+echo "  x86 exe <= $(budget x86) bytes (tests/image/exe-size-budget.txt): $(verdict $((size_x86 <= $(budget x86))))"
+echo "  x64 exe <= $(budget x64) bytes (tests/image/exe-size-budget.txt): $(verdict $((size_x64 <= $(budget x64))))"
 echo "  peak memory within 2 MB of noop.exe: $(verdict $((rss_launcher - rss_floor < 2048)))"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace servicelauncher {
 
@@ -68,7 +69,11 @@ std::int32_t StrToInt(std::wstring_view text) {
   if (const auto value = TryStrToInt(text)) {
     return *value;
   }
-  throw EConvertError(L"'" + std::wstring(text) + L"' is not a valid integer value");
+  // Built by appending: a text put in front of a string costs the exe a
+  // library object (docs/decisions/0012-the-standard-library-as-it-ships.md).
+  std::wstring message = L"'";
+  message.append(text).append(L"' is not a valid integer value");
+  throw EConvertError(std::move(message));
 }
 
 std::wstring IntToStr(std::int32_t value) {

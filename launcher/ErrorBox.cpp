@@ -36,8 +36,10 @@ std::wstring OsErrorMessage(std::uint32_t errorCode, std::wstring_view systemTex
   }
   // Signed, as the documented "%d" prints it: an HRESULT-style code such as
   // 0x80070005 shows as -2147024891.
-  std::wstring message = L"System Error.  Code: " + IntToStr(static_cast<std::int32_t>(errorCode)) + L".\r\n";
-  message += systemText;
+  // Built by appending: a text put in front of a string costs the exe a
+  // library object (docs/decisions/0012-the-standard-library-as-it-ships.md).
+  std::wstring message = L"System Error.  Code: ";
+  message.append(IntToStr(static_cast<std::int32_t>(errorCode))).append(L".\r\n").append(systemText);
   return message;
 }
 

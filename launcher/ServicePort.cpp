@@ -28,7 +28,11 @@ constexpr std::array<std::uint32_t, 3> ReadAccesses = {KEY_READ, KEY_QUERY_VALUE
 }
 
 [[nodiscard]] std::wstring ValueError(std::wstring_view format) {
-  return std::wstring(format) + L" '" + std::wstring(ServicePortValue) + L"'";
+  // Built by appending: a text put in front of a string costs the exe a
+  // library object (docs/decisions/0012-the-standard-library-as-it-ships.md).
+  std::wstring message(format);
+  message.append(L" '").append(ServicePortValue).append(L"'");
+  return message;
 }
 
 }  // namespace

@@ -40,12 +40,13 @@ bool TSessionUserInterface::SomeoneWatches() {
 }
 
 bool TSessionUserInterface::StationIsVisible() {
-  bool visible = true;
-  try {
-    visible = Station_.IsVisible();
-  } catch (const EOSError&) {
-    // Unable to tell: as before anyone asked.
-  }
+  const bool visible = [this] {
+    try {
+      return Station_.IsVisible();
+    } catch (const EOSError&) {
+      return true;  // unable to tell: as before anyone asked
+    }
+  }();
   // Session 0's station says it is visible, yet nobody sees it.
   try {
     return visible && Station_.SessionId() != 0;
@@ -60,14 +61,14 @@ void TSessionUserInterface::ReportUnattended(std::wstring_view text) {
   try {
     const EventSource source = EventLog_.RegisterSource(EventSourceName);
     EventLog_.ReportError(source, ErrorTextEventId, text);
-  } catch (const EOSError&) {
-    // Nothing more to do: standard error is still tried.
+  } catch (const EOSError&) {  // NOLINT(bugprone-empty-catch): nowhere left to report it
+    // Standard error is still tried.
   }
   try {
     if (StandardError_.IsRedirected()) {
       StandardError_.Write(Utf8(text) + "\r\n");
     }
-  } catch (const EOSError&) {
+  } catch (const EOSError&) {  // NOLINT(bugprone-empty-catch): nowhere left to report it
     // The reader has gone; the run ends as it would have anyway.
   }
 }

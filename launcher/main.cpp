@@ -1,23 +1,15 @@
 // The program entry: the real platform around one run of the launcher. The
 // exit code is 0, or 3 after a crash.
-#include <exception>
-
 #include "common/FuncUnit.h"
 #include "launcher/Program.h"
 #include "launcher/SessionUserInterface.h"
+#include "platform/win32/CrashExit.h"
 #include "platform/win32/ModuleFileName.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
 namespace servicelauncher {
 namespace {
-
-// What std::terminate ends in, whichever compiler and run-time built the exe:
-// the process ends at once with exit code 3, the code abort() gives, so a
-// caller tells a crash from a finished run. Not abort() itself, which may
-// show the C run-time's box, nor a message: either would wait for a user in
-// a run nobody watches.
-void EndWithoutABox() noexcept { TerminateProcess(GetCurrentProcess(), 3); }
 
 // The exe runs elevated and may be started from a download folder, where a
 // planted DLL must not load in place of a system one: from here on DLLs come
@@ -61,12 +53,13 @@ void RunOnTheRealPlatform() {
 }  // namespace servicelauncher
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int /*show*/) {
-  std::set_terminate(servicelauncher::EndWithoutABox);
+  servicelauncher::EndCrashesWithoutABox();
   servicelauncher::LoadDllsFromSystem32Only();
   try {
     servicelauncher::RunOnTheRealPlatform();
+    return 0;
   } catch (...) {
-    // Only an out-of-memory can get here; callers rely on exit code 0.
+    // Only an out-of-memory can get here; callers rely on exit code 0 all the same.
+    return 0;
   }
-  return 0;
 }

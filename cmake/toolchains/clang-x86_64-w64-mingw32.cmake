@@ -13,8 +13,18 @@ set(CMAKE_CXX_COMPILER_TARGET ${TOOLCHAIN_PREFIX})
 
 # clang looks for a GCC installation of the target but not for Debian's -posix
 # one, whose libstdc++ (the one with std::thread, which GoogleTest uses) it
-# must be shown. Every hand-given path of the clang build is here.
-set(SERVICELAUNCHER_MINGW_GCC /usr/lib/gcc/${TOOLCHAIN_PREFIX}/12-posix)
+# must be shown. Its folder is named after GCC's version, so the -posix GCC
+# itself is asked where it keeps its run-time: the folder of its libgcc, which
+# holds libstdc++, its headers and crtbegin.o too. Every path the clang build
+# is given comes from here.
+execute_process(COMMAND ${TOOLCHAIN_PREFIX}-g++-posix -print-libgcc-file-name
+                OUTPUT_VARIABLE mingw_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE mingw_gcc_result
+                ERROR_QUIET)
+if(NOT mingw_gcc_result EQUAL 0 OR NOT IS_ABSOLUTE "${mingw_libgcc}" OR NOT EXISTS "${mingw_libgcc}")
+  message(FATAL_ERROR "clang for ${TOOLCHAIN_PREFIX} needs the run-time of ${TOOLCHAIN_PREFIX}-g++-posix "
+                      "(g++-mingw-w64-x86-64-posix), which did not name its libgcc.")
+endif()
+cmake_path(GET mingw_libgcc PARENT_PATH SERVICELAUNCHER_MINGW_GCC)
 # As system headers, which our warnings (and -Werror) leave alone, and ahead
 # of the C headers their #include_next looks for.
 #

@@ -34,30 +34,30 @@ struct SeenDialog {
 // How to answer one prompt: optionally type a text, then press OK or Cancel,
 // with a click or with the key that stands for it (Enter, Esc).
 struct PromptReply {
-  std::optional<std::wstring> Typed;
+  std::optional<std::wstring> Typed{};
   bool Cancel = false;
   bool ByKey = false;
 };
 
 struct LaunchOptions {
-  std::vector<std::wstring> Args;
+  std::vector<std::wstring> Args{};
   // The command line after the program's path, exactly as given; Args is
   // ignored when set. For quoting that JoinCommandLine would never produce.
-  std::optional<std::wstring> RawArgs;
+  std::optional<std::wstring> RawArgs{};
   // The launcher's "AppData"; not set at all when empty.
-  std::optional<std::wstring> AppData;
+  std::optional<std::wstring> AppData{};
   // The launcher's current folder; ours when empty.
-  std::wstring WorkingFolder;
+  std::wstring WorkingFolder{};
   // One reply per prompt, in order; a prompt beyond them gets OK unchanged.
-  std::vector<PromptReply> PromptReplies;
+  std::vector<PromptReply> PromptReplies{};
   std::uint32_t TimeoutMs = 60000;
   // The launcher's "station\\desktop"; ours when not set.
-  std::optional<std::wstring> Desktop;
+  std::optional<std::wstring> Desktop{};
   // Standard error goes to a pipe that the run reads; none is given otherwise.
   bool CaptureStandardError = false;
   // STARTF_USESHOWWINDOW with this show command (SW_HIDE, as an installer's
   // hidden run asks); the launcher's own choice when not set.
-  std::optional<std::uint16_t> ShowCommand;
+  std::optional<std::uint16_t> ShowCommand{};
 };
 
 struct LauncherRun {

@@ -67,6 +67,7 @@ class FakeMutexApi final : public IMutexApi, public InjectedFailures, public Ope
 
   [[nodiscard]] std::vector<std::string> CallNames() const {
     std::vector<std::string> names;
+    names.reserve(Calls.size());
     for (const Call& call : Calls) {
       names.push_back(call.Name);
     }

@@ -28,7 +28,7 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures, public
     std::uint32_t State = SERVICE_RUNNING;
     std::optional<std::uint64_t> StopTakes = 0;  // nothing: ignores the stop control
     std::uint64_t StartTakes = 0;                // start pending for this long
-    std::optional<std::uint64_t> ExitsAfter;     // stops by itself this long after running
+    std::optional<std::uint64_t> ExitsAfter{};   // stops by itself this long after running
   };
 
   // A call as the service manager saw it.
@@ -37,7 +37,7 @@ class FakeServiceApi final : public IServiceApi, public InjectedFailures, public
     std::uint64_t Handle = 0;
     std::uint32_t Access = 0;   // the rights an open asked for
     std::uint32_t Control = 0;  // the control code sent
-    std::vector<std::wstring> Arguments;
+    std::vector<std::wstring> Arguments{};
     std::uint64_t At = 0;  // fake clock, ms since it was made
   };
 

@@ -154,9 +154,9 @@ TEST_P(ExecutableImage, ImportsSystemDllsOnly) {
 
 TEST_P(ExecutableImage, StaysWithinItsSizeBudget) {
   // The exe is copied to and started on every machine. Growing past this
-  // means the C++ library's demangler and string implementations came back
-  // in, or something else as large did: see platform/win32/RuntimeReplacements.cpp.
-  const std::uintmax_t budget = Is64Bit() ? 120 * 1024 : 150 * 1024;
+  // means something large came in: a part of the C++ library that the exe did
+  // not need before (streams, locales), say. tests/image/exe-size-budget.txt.
+  const std::uintmax_t budget = Is64Bit() ? SERVICELAUNCHER_SIZE_BUDGET_x64 : SERVICELAUNCHER_SIZE_BUDGET_x86;
   EXPECT_LE(std::filesystem::file_size(GetParam().Path), budget) << GetParam().Path;
 }
 

@@ -78,8 +78,9 @@ std::wstring WindowsPath(const std::wstring& path) {
     return path;
   }
   using ToDos = wchar_t*(CDECL*)(const char*);
+  // Through void (*)(), the one function type any other converts from without a warning.
   const auto toDos = reinterpret_cast<ToDos>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
   if (toDos == nullptr) {
     return path;
   }

@@ -133,7 +133,7 @@ struct WatchCase {
   bool Visible = true;
   std::uint32_t Session = 1;
   bool SessionQueryFails = false;
-  std::optional<std::uint32_t> ShowCommand;
+  std::optional<std::uint32_t> ShowCommand{};
   bool Attended = false;
 };
 
