@@ -103,8 +103,10 @@ measure() {
 }
 
 # restart WHAT COMMAND...: measures a restart into WHAT.txt, checks it, and
-# appends to WHAT.gaps the milliseconds from the stop control to the start,
-# as the stand-in logged them.
+# appends to WHAT.gaps the milliseconds from the stop control to the making
+# of the service's new process, as the stand-in logged them: the waits and
+# the calls between, without the service process's own start, which varies
+# by tens of milliseconds from run to run.
 restart() {
   local what=$1 from
   shift
@@ -112,7 +114,7 @@ restart() {
   measure "$work/$what.txt" "$@"
   check_restarted "$what" "$from"
   tail -n +"$from" "$standin_log" | tr -d '\r' |
-    awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "start" && !s { s = $1 } END { print s - c }' >>"$work/$what.gaps"
+    awk -F'\t' '$2 == "control" && !c { c = $1 } $2 == "process" && !s { s = $1 } END { print s - c }' >>"$work/$what.gaps"
 }
 
 servicename=$standin_service
@@ -179,7 +181,7 @@ row "noop.exe pump (and its message queue once)" pump
 echo "The floor, taken apart (ms):"
 printf '  %-44s %8d\n' "bare process with advapi32" "$advapi32" "the mandated waits (one poll)" 200 \
   "service start and calls (floor - both)" $((floor - advapi32 - 200)) \
-  "of which from the stop control to the start" $((floor_gap - 200))
+  "of which from the stop control to the process" $((floor_gap - 200))
 printf '  %-44s %8s %8s\n' "" launcher baseline
 compare() {
   printf '  %-44s %8s %8s\n' "$1" "$2" "${3:--}"
