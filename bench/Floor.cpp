@@ -3,7 +3,7 @@
 // advapi32 makes the 20 service-manager calls of the launcher's primitives,
 // in their order and with their access rights (the state, the stop, one
 // poll, the start: each opens the manager and the service and closes both),
-// with the one wait of two 100 ms steps between the poll and the start. The
+// with the one wait of two 100 ms steps after the poll. The
 // port comes from the command line rather than the registry.
 //
 //   floor.exe <service name> <port>
@@ -55,11 +55,16 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
     SERVICE_STATUS status{};
     ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
   }
-  if (State(name) != SERVICE_STOPPED) {
-    return 1;  // not the floor's case: the stand-in stops at once
+  // One poll where the service has stopped by then, as the stand-in nearly
+  // always has; more, as the launcher makes them, where it has not.
+  for (int polls = 1;; ++polls) {
+    const DWORD state = State(name);
+    Sleep(100);
+    Sleep(100);
+    if (state == SERVICE_STOPPED || polls > 20) {
+      break;
+    }
   }
-  Sleep(100);
-  Sleep(100);
   const Service service(name, SC_MANAGER_ALL_ACCESS, SERVICE_ALL_ACCESS);
   const wchar_t* arguments[] = {port.c_str()};
   return StartServiceW(service.Get(), 1, arguments) ? 0 : 1;

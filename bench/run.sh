@@ -139,17 +139,20 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 ms() { cut -d' ' -f1 "$work/$1.txt" | median; }
 kib() { cut -d' ' -f2 "$work/$1.txt" | median; }
 # steps WHAT: the Delay steps of each of WHAT's runs, one a line. The floor
-# takes two in each; a run's gap from the stop control to the start beyond
-# the floor's gap of the same round is its extra steps, to the nearest 100 ms.
-steps() { paste "$work/$1.gaps" "$work/floor.gaps" | awk '{ d = $1 - $2; print 2 + int((d + (d < 0 ? -50 : 50)) / 100) }'; }
-extra() { steps "$1" | awk '$1 > 2 { n++ } END { print n + 0 }'; }
+# takes two; a run's gap from the stop control to the service's new process
+# beyond the floor's median gap is its extra steps, to the nearest 100 ms.
+# A sound 200 ms wait always takes two steps, so an even excess is a second
+# poll (the service had not reported stopped at the first), counted apart.
+floor_gap=$(median <"$work/floor.gaps")
+steps() { awk -v f="$floor_gap" '{ d = $1 - f; print 2 + int((d + (d < 0 ? -50 : 50)) / 100) }' "$work/$1.gaps"; }
+extra() { steps "$1" | awk '$1 > 2 && $1 % 2 { n++ } END { print n + 0 }'; }
+repolled() { steps "$1" | awk '$1 > 2 && !($1 % 2) { n++ } END { print n + 0 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 launcher=$(ms launcher)
 floor=$(ms floor)
 batchms=$(ms batch)
 advapi32=$(ms advapi32)
-floor_gap=$(median <"$work/floor.gaps")
 rss_launcher=$(kib launcher)
 rss_floor=$(kib floor)
 rss_noop=$(kib noop)
@@ -186,7 +189,7 @@ printf '  %-44s %8s %8s\n' "" launcher baseline
 compare() {
   printf '  %-44s %8s %8s\n' "$1" "$2" "${3:--}"
 }
-b_launcher='' b_floor='' b_batch='' b_steps='' b_extra='' b_rss='' b_rss_noop=''
+b_launcher='' b_floor='' b_batch='' b_steps='' b_extra='' b_polls='' b_rss='' b_rss_noop=''
 if [ -n "$baseline" ]; then
   b=$(ms baseline)
   b_launcher=$b
@@ -194,6 +197,7 @@ if [ -n "$baseline" ]; then
   b_batch=$(ratio "$b" "$batchms")
   b_steps=$(steps baseline | median)
   b_extra="$(extra baseline)/$runs"
+  b_polls="$(repolled baseline)/$runs"
   b_rss=$(($(kib baseline) - rss_bare))
   b_rss_noop=$(($(kib baseline) - rss_noop))
 fi
@@ -202,6 +206,7 @@ compare "launcher/floor" "$(ratio "$launcher" "$floor")" "$b_floor"
 compare "launcher/batch" "$(ratio "$launcher" "$batchms")" "$b_batch"
 compare "Delay steps a restart (median)" "$(steps launcher | median)" "$b_steps"
 compare "runs with an extra Delay step" "$(extra launcher)/$runs" "$b_extra"
+compare "runs with a second poll (not a Delay step)" "$(repolled launcher)/$runs" "$b_polls"
 compare "peak memory over noop_bare (KiB)" $((rss_launcher - rss_bare)) "$b_rss"
 compare "peak memory over noop.exe (KiB)" $((rss_launcher - rss_noop)) "$b_rss_noop"
 printf '  peak memory of floor.exe %d KiB; launcher - noop.exe pump %d KiB\n' "$rss_floor" $((rss_launcher - rss_pump))
