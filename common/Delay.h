@@ -8,9 +8,11 @@ namespace servicelauncher {
 class IClock;
 class IUserInterface;
 
-// Waits at least Milliseconds, pumping pending messages between 100 ms sleeps.
-// The time is measured on the monotonic tick count: a wall-clock change during
-// the wait (a time sync, the end of daylight saving) must not stretch it.
+// Waits at least Milliseconds, pumping pending messages between 100 ms
+// sleeps, and ends on the first sleep after which that time has passed. The
+// time is measured on the precise monotonic counter: a wall-clock change
+// during the wait (a time sync, the end of daylight saving) must not stretch
+// it, nor a coarse or lagging clock add a step. Time spent pumping counts.
 void Delay(IClock& clock, IUserInterface& messages, std::uint32_t Milliseconds);
 
 }  // namespace servicelauncher

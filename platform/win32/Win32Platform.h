@@ -56,7 +56,8 @@ class Win32Environment final : public IEnvironment {
 
 class Win32Clock final : public IClock {
  public:
-  [[nodiscard]] std::uint64_t TickCount64() noexcept override;
+  [[nodiscard]] std::uint64_t PerformanceCount() noexcept override;
+  [[nodiscard]] std::uint64_t PerformanceFrequency() noexcept override;
   void Sleep(std::uint32_t milliseconds) noexcept override;
 };
 

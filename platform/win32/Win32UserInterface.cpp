@@ -4,13 +4,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/SystemDll.h"
 #include "platform/win32/UniqueAny.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
+// user32 and gdi32 are loaded when a dialog first needs them, not imported.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage): shorthands of SERVICELAUNCHER_ON_DEMAND, which must be a macro.
+#define USER32(function) SERVICELAUNCHER_ON_DEMAND(User32(), function)
+#define GDI32(function) SERVICELAUNCHER_ON_DEMAND(Gdi32(), function)
+// NOLINTEND(cppcoreguidelines-macro-usage)
+
 namespace servicelauncher {
 
 namespace {
+
+// The screen's device context, as GetDC(nullptr) gives it. Once GetDC has
+// run, user32 is loaded and has ReleaseDC: the lookup cannot fail.
+void ReleaseScreenDc(HDC dc) noexcept { USER32(ReleaseDC)(nullptr, dc); }
+using UniqueScreenDc = UniqueAny<HDC, ReleaseScreenDc>;
 
 constexpr WORD PromptLabelId = 100;
 constexpr WORD AnswerEditId = 101;
@@ -81,8 +93,8 @@ struct PromptState {
 };
 
 [[nodiscard]] std::wstring EditText(HWND edit) {
-  std::wstring text(static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
-  const LRESULT copied = SendMessageW(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  std::wstring text(static_cast<std::size_t>(USER32(SendMessageW)(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  const LRESULT copied = USER32(SendMessageW)(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
   text.resize(static_cast<std::size_t>(copied));
   return text;
 }
@@ -91,22 +103,22 @@ struct PromptState {
 INT_PTR HandlePromptMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      const HWND edit = GetDlgItem(dialog, AnswerEditId);
+      USER32(SetWindowLongPtrW)(dialog, DWLP_USER, lParam);
+      const HWND edit = USER32(GetDlgItem)(dialog, AnswerEditId);
       // The default answer is selected, so typing replaces it.
-      SendMessageW(edit, EM_SETSEL, 0, -1);
-      SetFocus(edit);
+      USER32(SendMessageW)(edit, EM_SETSEL, 0, -1);
+      USER32(SetFocus)(edit);
       return FALSE;  // we set the focus ourselves
     }
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        auto& state = *reinterpret_cast<PromptState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        state.Answer = EditText(GetDlgItem(dialog, AnswerEditId));
-        EndDialog(dialog, IDOK);
+        auto& state = *reinterpret_cast<PromptState*>(USER32(GetWindowLongPtrW)(dialog, DWLP_USER));
+        state.Answer = EditText(USER32(GetDlgItem)(dialog, AnswerEditId));
+        USER32(EndDialog)(dialog, IDOK);
         return TRUE;
       }
       if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
+        USER32(EndDialog)(dialog, IDCANCEL);
         return TRUE;
       }
       break;
@@ -123,7 +135,8 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   try {
     return HandlePromptMessage(dialog, message, wParam, lParam);
   } catch (...) {
-    EndDialog(dialog, IDCANCEL);
+    // user32 is loaded and has EndDialog: this lookup cannot fail.
+    USER32(EndDialog)(dialog, IDCANCEL);
     return TRUE;
   }
 }
@@ -132,13 +145,13 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 [[nodiscard]] std::pair<LOGFONTW, int> MessageFont() {
   NONCLIENTMETRICSW metrics{};
   metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+  if (!USER32(SystemParametersInfoW)(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
     LOGFONTW fallback{};
     lstrcpynW(fallback.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
     return {fallback, 8};
   }
-  const UniqueScreenDc screen(GetDC(nullptr));
-  const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
+  const UniqueScreenDc screen(USER32(GetDC)(nullptr));
+  const int dpi = screen ? GDI32(GetDeviceCaps)(screen.get(), LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
   const LONG height = metrics.lfMessageFont.lfHeight;
   const int points = MulDiv(height < 0 ? -height : height, 72, dpi);
   return {metrics.lfMessageFont, points > 0 ? points : 9};
@@ -149,8 +162,9 @@ INT_PTR CALLBACK PromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 void Win32UserInterface::ShowError(std::wstring_view caption, std::wstring_view text) {
   // The launcher has no window of its own: bring the box to the front so it
   // is not lost behind the window of whoever started us.
-  MessageBoxW(nullptr, std::wstring(text).c_str(), std::wstring(caption).c_str(),
-              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  const auto messageBox = USER32(MessageBoxW);
+  messageBox(nullptr, std::wstring(text).c_str(), std::wstring(caption).c_str(),
+             MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 std::optional<std::wstring> Win32UserInterface::Prompt(std::wstring_view caption, std::wstring_view prompt,
@@ -164,8 +178,8 @@ std::optional<std::wstring> Win32UserInterface::Prompt(std::wstring_view caption
   dialog.AddItem(ButtonClass, IDCANCEL, WS_TABSTOP | BS_PUSHBUTTON, L"Cancel", 209, 61, 50, 14);
 
   PromptState state;
-  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.Get(), nullptr, PromptProc,
-                                                 reinterpret_cast<LPARAM>(&state));
+  const INT_PTR result = USER32(DialogBoxIndirectParamW)(GetModuleHandleW(nullptr), dialog.Get(), nullptr, PromptProc,
+                                                         reinterpret_cast<LPARAM>(&state));
   if (result != IDOK) {
     return std::nullopt;
   }
@@ -173,11 +187,20 @@ std::optional<std::wstring> Win32UserInterface::Prompt(std::wstring_view caption
 }
 
 void Win32UserInterface::ProcessMessages() {
+  // A thread gets a message queue only from user32, which this process loads
+  // for the first dialog or window-station check: until then there is
+  // nothing to serve, and no reason to load it.
+  if (!User32().IsLoaded()) {
+    return;
+  }
   MSG message{};
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
+  while (USER32(PeekMessageW)(&message, nullptr, 0, 0, PM_REMOVE)) {
+    USER32(TranslateMessage)(&message);
+    USER32(DispatchMessageW)(&message);
   }
 }
 
 }  // namespace servicelauncher
+
+#undef USER32
+#undef GDI32

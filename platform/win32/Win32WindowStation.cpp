@@ -1,13 +1,17 @@
 #include "platform/win32/RaiseLastOSError.h"
+#include "platform/win32/SystemDll.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
 namespace servicelauncher {
 
 bool Win32WindowStation::IsVisible() {
+  // Both calls are user32's, loaded here when no dialog has loaded it yet.
   // The process's window station handle needs no closing.
+  const HWINSTA station = SERVICELAUNCHER_ON_DEMAND(User32(), GetProcessWindowStation)();
   USEROBJECTFLAGS flags{};
-  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof(flags), nullptr)) {
+  if (!SERVICELAUNCHER_ON_DEMAND(User32(), GetUserObjectInformationW)(station, UOI_FLAGS, &flags, sizeof(flags),
+                                                                      nullptr)) {
     RaiseLastOSError();
   }
   return (flags.dwFlags & WSF_VISIBLE) != 0;

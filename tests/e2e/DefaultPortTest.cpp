@@ -31,10 +31,15 @@ TEST_F(DefaultPortTest, StoppedHealthyServiceIsStartedOnceOnTheDefaultPortWithou
   ASSERT_TRUE(FinishedWithoutDialog(run));
   EXPECT_EQ(Starts(), std::vector<Args>{{L"51481"}});
   EXPECT_TRUE(Controls().empty());
-  // It waited half a second before it looked again.
+  // It waited half a second before it looked again, in five 100 ms steps:
+  // a sixth, as a wait on a lagging clock took, would end it 100 ms later.
+  // What follows the wait (one state query, the end of the process) takes
+  // a few milliseconds, far less than a step (510 to 515 ms in all under
+  // Wine 8, where the wait on the tick count gave 610 to 615 in most runs).
   const auto start = FirstEvent("start");
   ASSERT_TRUE(start);
   EXPECT_GE(run.EndTick + TickSlackMs, start->Tick + 500);
+  EXPECT_LT(run.EndTick, start->Tick + 600) << "the half-second wait took a sixth step";
 }
 
 TEST_F(DefaultPortTest, RunningHealthyServiceIsStoppedThenStartedOnTheDefaultPort) {

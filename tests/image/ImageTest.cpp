@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/OnDemandDlls.h"
 #include "tests/image/PeImage.h"
 #include "tests/image/VersionResource.h"
 
@@ -81,6 +84,57 @@ struct XmlElement {
   return text;
 }
 
+// ASCII text of UTF-16, as DLL names are.
+[[nodiscard]] std::string Narrow(std::u16string_view text) {
+  std::string narrow;
+  for (const char16_t unit : text) {
+    narrow.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  }
+  return narrow;
+}
+
+[[nodiscard]] std::string FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Whether the bytes hold `text` as a null-terminated UTF-16 string, as a
+// Windows program hands a DLL's name to LoadLibraryExW.
+[[nodiscard]] bool HoldsWideString(std::string_view bytes, std::string_view text) {
+  std::string wide;
+  for (const char ch : text) {
+    wide += ch;
+    wide += '\0';
+  }
+  wide.append(2, '\0');
+  return bytes.find(wide) != std::string_view::npos;
+}
+
+// Every "<name>.dll" written in UTF-16 anywhere in the bytes, lower-cased.
+// What lies just before a name may read as part of it, so a name found here
+// may carry a few characters in front.
+[[nodiscard]] std::set<std::string> WideDllNames(std::string_view bytes) {
+  const auto isNameChar = [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-' ||
+           ch == '.';
+  };
+  std::set<std::string> names;
+  for (std::size_t parity = 0; parity < 2; ++parity) {
+    std::string run;
+    for (std::size_t at = parity; at + 1 < bytes.size(); at += 2) {
+      if (bytes[at + 1] == 0 && isNameChar(bytes[at])) {
+        run.push_back(bytes[at]);
+        continue;
+      }
+      if (run.size() > 4 && Lower(run).ends_with(".dll")) {
+        names.insert(Lower(run));
+      }
+      run.clear();
+    }
+  }
+  return names;
+}
+
 constexpr std::uint32_t RtMessageTable = 11;
 constexpr std::uint32_t RtVersion = 16;
 constexpr std::uint32_t RtManifest = 24;
@@ -141,14 +195,56 @@ TEST_P(ExecutableImage, IsAGuiProgramForItsArchitecture) {
 }
 
 TEST_P(ExecutableImage, ImportsSystemDllsOnly) {
-  // What the launcher may need from Windows itself; the compiler's run-time
-  // (libstdc++, libgcc, winpthread) must be linked in, never shipped beside it.
-  const std::set<std::string> system = {"advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"};
+  // What every run needs from Windows itself; the compiler's run-time
+  // (libstdc++, libgcc, winpthread) must be linked in, never shipped beside
+  // it. user32, gdi32 and what they bring (comctl32 among them) are loaded
+  // only when a run needs them: see the next test.
+  const std::set<std::string> system = {"advapi32.dll", "kernel32.dll", "msvcrt.dll"};
   const std::vector<std::string> dlls = Image().ImportedDlls();
 
   ASSERT_FALSE(dlls.empty());
   for (const std::string& dll : dlls) {
-    EXPECT_TRUE(system.contains(Lower(dll))) << dll << " is not a system DLL the launcher may import";
+    EXPECT_TRUE(system.contains(Lower(dll))) << dll << " is not a system DLL every run of the launcher needs";
+  }
+}
+
+// The DLLs the exe loads later are the ones platform/win32/OnDemandDlls.h
+// lists: each is named in the exe, as LoadLibraryExW is given it, and none is
+// imported; and the exe names no other DLL that it does not import, so the
+// list is all it may load.
+TEST_P(ExecutableImage, LoadsTheListedDllsOnDemandAndNoOthers) {
+  std::set<std::string> imported;
+  for (const std::string& dll : Image().ImportedDlls()) {
+    imported.insert(Lower(dll));
+  }
+  std::set<std::string> onDemand;
+  for (const char16_t* name : servicelauncher::OnDemandDllNames) {
+    onDemand.insert(Lower(Narrow(name)));
+  }
+  const std::string bytes = FileBytes(GetParam().Path);
+
+  std::cout << "imported at start:";
+  for (const std::string& dll : imported) {
+    std::cout << ' ' << dll;
+  }
+  std::cout << "\nloaded on demand:";
+  for (const std::string& dll : onDemand) {
+    std::cout << ' ' << dll;
+  }
+  std::cout << '\n';
+
+  for (const char16_t* name : servicelauncher::OnDemandDllNames) {
+    EXPECT_TRUE(HoldsWideString(bytes, Narrow(name)))
+        << Narrow(name) << " is listed as loaded on demand but the exe never names it";
+    EXPECT_FALSE(imported.contains(Lower(Narrow(name)))) << Narrow(name) << " is imported at start";
+  }
+  const auto known = [&](const std::string& found) {
+    const auto endsIt = [&](const std::string& dll) { return found.ends_with(dll); };
+    return std::ranges::any_of(imported, endsIt) || std::ranges::any_of(onDemand, endsIt);
+  };
+  for (const std::string& found : WideDllNames(bytes)) {
+    EXPECT_TRUE(known(found)) << "the exe names " << found
+                              << ", which it neither imports nor lists as loaded on demand";
   }
 }
 

@@ -25,6 +25,12 @@
 // field the GetTickCount64 time in milliseconds (one clock for every process
 // on the machine, so the tests can compare it with their own):
 //
+//   <tick>  process                         the service manager made this
+//                                               process (logged as ServiceMain
+//                                               runs, with the tick of then):
+//                                               the start request less the
+//                                               manager's own work, without the
+//                                               process's own start
 //   <tick>  start    <argv[0]>  <argv[1]> ...   ServiceMain ran; argv[0] is the
 //                                               service name, the rest are the
 //                                               start arguments
@@ -91,8 +97,8 @@ constexpr wchar_t Usage[] =
 
 // Opens the file for each line, so a test can read it at any time and a
 // later service process appends to what an earlier one wrote.
-void AppendLog(std::string_view kind, const std::vector<std::wstring>& fields) {
-  std::string line = std::to_string(GetTickCount64()) + '\t' + std::string(kind);
+void AppendLog(std::string_view kind, const std::vector<std::wstring>& fields, std::uint64_t tick = GetTickCount64()) {
+  std::string line = std::to_string(tick) + '\t' + std::string(kind);
   for (const std::wstring& field : fields) {
     line += '\t' + Utf8(field);
   }
@@ -148,8 +154,29 @@ bool WaitForStopOrQuit(DWORD timeoutMs) {
   return WaitForMultipleObjects(2, events, FALSE, timeoutMs) == WAIT_OBJECT_0;
 }
 
+// The tick count when this process was made: the system time since then,
+// taken from the tick count of now.
+[[nodiscard]] std::uint64_t CreationTick() {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  FILETIME now{};
+  const std::uint64_t tick = GetTickCount64();
+  GetSystemTimeAsFileTime(&now);
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+    return tick;
+  }
+  const auto value = [](const FILETIME& time) {
+    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+  };
+  const std::uint64_t agoMs = value(now) > value(created) ? (value(now) - value(created)) / 10'000 : 0;
+  return tick > agoMs ? tick - agoMs : 0;
+}
+
 void WINAPI ServiceMain(DWORD argc, wchar_t** argv) {
   std::vector<std::wstring> arguments(argv, argv + argc);
+  AppendLog("process", {}, CreationTick());
   AppendLog("start", arguments);
   const std::wstring name = argc > 0 ? argv[0] : L"";
   QuitRequested = CreateEventW(nullptr, TRUE, FALSE, (StandInQuitEventPrefix + name).c_str());
