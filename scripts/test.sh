@@ -40,8 +40,9 @@ case $mode in all | quick | checks) ;; *) echo "usage: bash scripts/test.sh [qui
 mkdir -p build
 rm -rf "$stage_logs"
 
-# The Wine suites show windows, so they run on a virtual display.
-wine_suites() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1"; }
+# The Wine suites show windows on the display their tree's Wine session
+# starts for them (cmake/WineSession.cmake).
+wine_suites() { ctest --preset "$1"; }
 
 # x86_unavailable REASON: the x86 suites cannot run; a failure in CI.
 x86_unavailable() {
