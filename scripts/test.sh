@@ -86,7 +86,7 @@ images() {
 # picked by name; the runner fails it when no case ran.
 compilers_only() {
   local tree=build/compilers-only-x64
-  heartbeat cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
+  heartbeat cmake --no-warn-unused-cli -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
     -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/gcc-x86_64-w64-mingw32-compilers-only.cmake &&
     heartbeat cmake --build "$tree" --target ServiceLauncher &&
     cmake -DNAME=compilers_only_imports -DREPORT_DIR=build/reports -P cmake/RunTest.cmake -- \
