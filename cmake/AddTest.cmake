@@ -35,7 +35,9 @@ endif()
 # fails a CI run instead where one must have them.
 function(servicelauncher_left_out tests reason)
   message(WARNING "${tests}: not added, so not run: ${reason}")
-  set_property(GLOBAL APPEND PROPERTY SERVICELAUNCHER_LEFT_OUT "${tests}: ${reason}")
+  # One list element a line, whatever the reason holds.
+  string(REPLACE ";" "," line "${tests}: ${reason}")
+  set_property(GLOBAL APPEND PROPERTY SERVICELAUNCHER_LEFT_OUT "${line}")
 endfunction()
 
 # At the end of the tree's configure: every test of every folder came

@@ -107,7 +107,7 @@ stage_report() {
   printf '%s\n' "${stage_summary[@]}"
   while IFS= read -r file; do
     while IFS= read -r line; do
-      [ -z "$line" ] || left_out+=("${file#"$stage_trees"/}" "$line")
+      [ -z "$line" ] || left_out+=("$(basename "$(dirname "$file")")" "$line")
     done <"$file"
   done < <(find "$stage_trees" -mindepth 2 -maxdepth 2 -name suites-left-out.txt -newermt "@$_stages_began" 2>/dev/null | sort)
   [ ${#left_out[@]} -eq 0 ] || printf '  left out by configure (%s): %s\n' "${left_out[@]}"
