@@ -83,7 +83,7 @@ stage_wait() {
       ((waited % 30)) || printf '  ... waiting for "%s" (%d s)\n' "$name" "$waited"
     done
     printf '\n==== %s (ran in the background)\n' "$name"
-    cat "$stage_logs/$index.log"
+    [ ! -f "$stage_logs/$index.log" ] || cat "$stage_logs/$index.log"
     if [ -f "$end" ]; then
       read -r status seconds <"$end"
     else

@@ -145,7 +145,7 @@ sample() {
   case $expected in
     pass) [ "$code" -eq 0 ] ;;
     fail) [ "$code" -ne 0 ] ;;
-  esac || failed "expected $expected for the sample with $*$(env | grep -E '^(RUNNER_SAMPLE|SERVICELAUNCHER_TEST|CI=|TZ=)' | tr '\n' ' ')${LOADER_EXIT:+, the loader exiting $LOADER_EXIT}, got exit $code" "$output"
+  esac || failed "expected $expected for the sample with $* $(env | grep -E '^(RUNNER_SAMPLE|SERVICELAUNCHER_TEST|CI=|TZ=)' | tr '\n' ' ')${LOADER_EXIT:+, the loader exiting $LOADER_EXIT}, got exit $code" "$output"
   [ -z "${kept_as:-}" ] || cp runner_sample.json "$kept_as" 2>/dev/null
   rm -f runner_sample.json runner_sample-*.json
 }
