@@ -2,9 +2,11 @@
 # of the prefix booted once for the checkout
 # (docs/decisions/0003-hard-linked-prefix.md), booting that first where it is
 # missing or another Wine made it:
-#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> [-DWINE_BASE=<booted prefix>] [-DUNMARKED=ON] -P cmake/WinePrefix.cmake
-# UNMARKED leaves out the marker that lets the tests change the prefix, for
-# the test of the suites' guard; such a copy is made afresh every time.
+#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> [-DWINE_BASE=<booted prefix>] [-DGUARD_TEST=ON] -P cmake/WinePrefix.cmake
+# GUARD_TEST makes the prefix of the test of the suites' guard: without the
+# marker that lets the suites change it, and with the one that lets the
+# guard's own test (and it alone) clean it; such a copy is made afresh every
+# time.
 #   cmake -DWINEPREFIX=<prefix> -DREMOVE=ON -P cmake/WinePrefix.cmake
 # ends the prefix's wineserver and removes the prefix.
 # The booted prefix is WinePrefixLayout.cmake's unless WINE_BASE names
@@ -20,6 +22,8 @@ include(WinePrefixLayout)
 set(wine_prefix_stamp .servicelauncher-prefix)
 # C:\ of the prefix: lets the tests change it (tests/support/MachineGuard.h).
 set(wine_prefix_marker drive_c/servicelauncher-test-prefix.txt)
+# Marks the guard test's prefix instead, which the suites must refuse.
+set(wine_guard_prefix_marker drive_c/servicelauncher-guard-test-prefix.txt)
 
 # The wineserver of a prefix, waited for: it writes the registry files when it
 # ends. An optional second argument is set to whether there was a server to end
@@ -102,8 +106,10 @@ function(make_wine_prefix)
     file(COPY_FILE ${file} ${file}.own)
     file(RENAME ${file}.own ${file})
   endforeach()
-  if(UNMARKED)
+  if(GUARD_TEST)
     file(REMOVE ${WINEPREFIX}/${wine_prefix_marker})
+    file(WRITE ${WINEPREFIX}/${wine_guard_prefix_marker}
+         "Made by a ServiceLauncher build tree for the test of the suites' guard, which may clean it.\n")
   endif()
 endfunction()
 

@@ -1,11 +1,15 @@
 # The one Wine session of a prefix, for ctest's fixture and the scripts alike
 # (docs/decisions/0002-one-wine-session-per-tree.md):
-#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> -DWINE_SESSION=start -P cmake/WineSession.cmake
+#   cmake -DWINE_LOADER=<loader> -DWINEPREFIX=<prefix> [-DWINE_DISPLAY_FILE=<file>] -DWINE_SESSION=start -P cmake/WineSession.cmake
 #   cmake -DWINEPREFIX=<prefix> -DWINE_SESSION=end -P cmake/WineSession.cmake
 # start ends any server the prefix has and boots the session under a server
 # that outlives its last program by a minute; end ends it at once, and fails
-# where it had ended before. Included, it defines start_wine_session() and
-# end_wine_session().
+# where it had ended before. With WINE_DISPLAY_FILE (a tree's session), the
+# session gets a display of its own first: an Xvfb that lasts as long as the
+# session's server, its number written to that file for the runner
+# (cmake/RunTest.cmake), so that the suites draw their windows on it however
+# ctest is started, and never on the caller's desktop. Included, it defines
+# start_wine_session() and end_wine_session().
 cmake_minimum_required(VERSION 3.25)
 include_guard(GLOBAL)
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}) # for cmake -P
@@ -29,9 +33,43 @@ function(start_wine_session prefix)
   wine_fixed_layout(fixed_layout)
   execute_process(COMMAND wineserver -p60 INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
+  if(WINE_DISPLAY_FILE)
+    start_session_display(${WINE_DISPLAY_FILE})
+  endif()
   execute_process(COMMAND ${fixed_layout} ${WINE_LOADER} wineboot INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
                   COMMAND_ERROR_IS_FATAL ANY)
   file(TOUCH ${prefix}/${wine_session_mark})
+endfunction()
+
+# Starts the Xvfb of the session whose server runs (WINEPREFIX), on a free
+# display that Xvfb picks itself, and sets DISPLAY to it. A watcher ends it,
+# and removes ${display_file}, when the server ends, even where nobody ends
+# the session (ctest cut short): a display lasts no longer than its session.
+function(start_session_display display_file)
+  find_program(xvfb Xvfb NO_CACHE)
+  if(NOT xvfb)
+    message(FATAL_ERROR "The Wine session needs a display of its own, and Xvfb was not found "
+                        "(Debian package xvfb; bash scripts/setup.sh brings it).")
+  endif()
+  file(REMOVE ${display_file})
+  execute_process(
+    COMMAND sh -c [=[
+      "$2" -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$1.new" </dev/null >/dev/null 2>&1 &
+      xvfb=$!
+      (wineserver -w; kill "$xvfb"; rm -f "$1") </dev/null >/dev/null 2>&1 &
+      tries=0
+      until [ -s "$1.new" ]; do
+        kill -0 "$xvfb" 2>/dev/null && [ "$tries" -lt 100 ] || exit 1
+        tries=$((tries + 1))
+        sleep 0.1
+      done
+      mv "$1.new" "$1"]=] sh ${display_file} ${xvfb}
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The Wine session's display did not start: Xvfb ended or gave no display number in 10 s.")
+  endif()
+  file(STRINGS ${display_file} display LIMIT_COUNT 1)
+  set(ENV{DISPLAY} ":${display}")
 endfunction()
 
 # Ends the session in the prefix, waiting for its server. Where one was

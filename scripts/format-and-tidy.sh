@@ -28,40 +28,50 @@ configure_quietly() {
   done
 }
 
-# clang-tidy over every C++ folder: the portable code through the native
-# tree's compile database, the fuzz targets through the fuzz tree's, and the
-# Win32 code, the stand-in service and the Windows-side suites through the
-# clang-x64 tree's (clang for the mingw target reads <windows.h>). The headers
-# come in through .clang-tidy's HeaderFilterRegex. The compile databases need
-# the trees configured, not built. The checkout's path goes into the patterns
-# literally, whatever it holds (a + is a regular expression's own).
+# clang-tidy over every translation unit of ours: each file of the native
+# tree's compile database (the portable code and its tests), then those of
+# the fuzz tree's and the clang-x64 tree's that no tree before it holds (the
+# fuzz targets; the Win32 code, the stand-in service, the Windows-side suites
+# and whatever else only a Windows build compiles: clang for the mingw target
+# reads <windows.h>). A source file of the checkout that no tree compiles
+# fails the check. The headers come in through .clang-tidy's
+# HeaderFilterRegex. The compile databases need the trees configured, not
+# built.
 check_tidy() {
-  local root status=0
-  root=$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$PWD")
+  local tree status=0 seen=() files missing
   heartbeat configure_quietly native clang-x64 fuzz || return 1
-  tidy native "^$root/(common|launcher|platform|tests/unit|tests/image|tests/installer|tests/runner|tests/support)/" ||
+  for tree in native fuzz clang-x64; do
+    mapfile -t files < <(database_files "$tree" | grep -vxF -f <(printf '%s\n' "${seen[@]}"))
+    seen+=("${files[@]}")
+    tidy "$tree" "${files[@]}" || status=1
+  done
+  missing=$(cpp_files | grep '\.cpp$' | sed "s|^|$PWD/|" | grep -vxF -f <(printf '%s\n' "${seen[@]}"))
+  if [ -n "$missing" ]; then
+    printf 'clang-tidy: no tree compiles these, so none checked them:\n%s\n' "$missing" >&2
     status=1
-  tidy fuzz "^$root/tests/fuzz/" || status=1
-  tidy clang-x64 "^$root/(platform/win32|tests/e2e|tests/standin|tests/installer|tests/runtime|tests/support)/" \
-    "^$root/launcher/main\.cpp$" || status=1
+  fi
   return "$status"
 }
 
-# tidy TREE FILE-PATTERN...: clang-tidy over the files of TREE's compile
-# database that a pattern matches; fails where it checked none, as
-# run-clang-tidy itself then succeeds. It prints one command line a file.
+# database_files TREE: the files of ours in TREE's compile database, one a
+# line, as absolute paths (no build tree's, no GoogleTest's).
+database_files() {
+  sed -n 's/^  "file": "\(.*\)"$/\1/p' "build/$1/compile_commands.json" | grep -F "$PWD/" | grep -vF "$PWD/build/" | grep -E '\.(c|cc|cpp|cxx)$' | sort -u
+}
+
+# tidy TREE FILE...: clang-tidy over these files of TREE's compile database;
+# fails where there is none. clang-tidy's count of the warnings it found in
+# code it does not check (the system headers') is left out.
 tidy() {
-  local tree=$1 log checked status
+  local tree=$1 file patterns=()
   shift
-  log=$(mktemp)
-  heartbeat run-clang-tidy -quiet -p "build/$tree" "$@" | tee "$log"
-  status=${PIPESTATUS[0]}
-  checked=$(grep -c -- " -p=build/$tree " "$log")
-  rm -f "$log"
-  if [ "$checked" -eq 0 ]; then
-    echo "clang-tidy checked no file of build/$tree: no file of its compile database matches $*" >&2
+  if [ $# -eq 0 ]; then
+    echo "clang-tidy: build/$tree's compile database holds no file of ours to check." >&2
     return 1
   fi
-  echo "clang-tidy checked $checked files of build/$tree."
+  for file in "$@"; do patterns+=("^$(sed 's/[][\\.*^$+?(){}|]/\\&/g' <<<"$file")\$"); done
+  heartbeat run-clang-tidy -quiet -p "build/$tree" "${patterns[@]}" | grep -Pv '^(\e\[[0-9;]*m)*\d+ warnings? generated\.$'
+  local status=${PIPESTATUS[0]}
+  echo "clang-tidy checked $# files of build/$tree."
   return "$status"
 }

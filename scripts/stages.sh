@@ -10,6 +10,10 @@ _stages_sh=1
 stage_summary=()
 stage_failures=()
 stages_not_run=()
+# The build trees' folder; a tree configured since this run began lists there
+# the tests its configure left out (suites-left-out.txt, cmake/AddTest.cmake).
+stage_trees=${STAGE_TREES:-build}
+_stages_began=$(date +%s)
 
 _stage_record() {
   local name=$1 status=$2 seconds=$3
@@ -41,6 +45,8 @@ stage_skipped() {
 }
 
 background_stages=()
+background_pids=()
+background_starts=()
 # Where background stages keep their output until it is shown.
 stage_logs=${STAGE_LOGS:-build/stage-logs}
 
@@ -58,36 +64,55 @@ stage_background() {
     "$@" >"$log" 2>&1 </dev/null || status=$?
     echo "$status $((SECONDS - start))" >"$log.end"
   ) &
+  background_pids+=($!)
+  background_starts+=("$SECONDS")
   background_stages+=("$name")
 }
 
 # stage_wait: waits for each background stage in the order they started, shows
-# its output under its heading and notes its outcome and time.
+# its output under its heading and notes its outcome and time. A stage whose
+# shell ended without noting its outcome (killed, whatever killed it) failed.
 stage_wait() {
-  local index name status seconds waited
+  local index name status seconds waited end pid code
   for index in "${!background_stages[@]}"; do
-    name=${background_stages[$index]}
+    name=${background_stages[$index]} pid=${background_pids[$index]} end=$stage_logs/$index.log.end
     waited=0
-    while [ ! -f "$stage_logs/$index.log.end" ]; do
+    while [ ! -f "$end" ] && kill -0 "$pid" 2>/dev/null; do
       sleep 1
       waited=$((waited + 1))
       ((waited % 30)) || printf '  ... waiting for "%s" (%d s)\n' "$name" "$waited"
     done
-    read -r status seconds <"$stage_logs/$index.log.end"
     printf '\n==== %s (ran in the background)\n' "$name"
-    cat "$stage_logs/$index.log"
+    [ ! -f "$stage_logs/$index.log" ] || cat "$stage_logs/$index.log"
+    if [ -f "$end" ]; then
+      read -r status seconds <"$end"
+    else
+      wait "$pid"
+      code=$?
+      printf '%s: its shell ended (status %d) before it noted how the stage ended: killed?\n' "$name" "$code"
+      status=$((code == 0 ? 1 : code)) seconds=$((SECONDS - background_starts[index]))
+    fi
     _stage_record "$name" "$status" "$seconds"
   done
   wait
-  background_stages=()
+  background_stages=() background_pids=() background_starts=()
 }
 
 # stage_report SCRIPT: the summary; fails when any stage failed. Where a
 # stage was not run, its last line names it instead of saying that every
 # stage passed.
 stage_report() {
+  local file line left_out=()
   printf '\n==== %s summary\n' "$1"
   printf '%s\n' "${stage_summary[@]}"
+  while IFS= read -r file; do
+    while IFS= read -r line; do
+      [ -z "$line" ] || left_out+=("$(basename "$(dirname "$file")")" "$line")
+    done <"$file"
+  done < <(find "$stage_trees" -mindepth 2 -maxdepth 2 -name suites-left-out.txt -newermt "@$_stages_began" 2>/dev/null | sort)
+  [ ${#left_out[@]} -eq 0 ] || printf '  left out by configure (%s): %s\n' "${left_out[@]}"
+  echo "GoogleTest reports: $stage_trees/<tree>/reports/ and $stage_trees/reports/; ctest's logs:" \
+    "$stage_trees/<tree>/Testing/Temporary/; the background stages' output: $stage_logs/."
   if [ ${#stage_failures[@]} -ne 0 ]; then
     printf '%s: failed:\n' "$1" >&2
     printf '  %s\n' "${stage_failures[@]}" >&2
@@ -95,6 +120,10 @@ stage_report() {
   fi
   if [ ${#stages_not_run[@]} -ne 0 ]; then
     printf '%s: every stage run passed; not run: %s\n' "$1" "$(printf '%s; ' "${stages_not_run[@]}" | sed 's/; $//')"
+    return 0
+  fi
+  if [ ${#left_out[@]} -ne 0 ]; then
+    echo "$1: every stage passed, without the tests configure left out (above)"
     return 0
   fi
   echo "$1: every stage passed"

@@ -40,8 +40,9 @@ case $mode in all | quick | checks) ;; *) echo "usage: bash scripts/test.sh [qui
 mkdir -p build
 rm -rf "$stage_logs"
 
-# The Wine suites show windows, so they run on a virtual display.
-wine_suites() { xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$1"; }
+# The Wine suites show windows on the display their tree's Wine session
+# starts for them (cmake/WineSession.cmake).
+wine_suites() { ctest --preset "$1"; }
 
 # x86_unavailable REASON: the x86 suites cannot run; a failure in CI.
 x86_unavailable() {
@@ -85,7 +86,7 @@ images() {
 # picked by name; the runner fails it when no case ran.
 compilers_only() {
   local tree=build/compilers-only-x64
-  heartbeat cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
+  heartbeat cmake --no-warn-unused-cli -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSERVICELAUNCHER_WERROR=ON \
     -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE=tests/toolchain/gcc-x86_64-w64-mingw32-compilers-only.cmake &&
     heartbeat cmake --build "$tree" --target ServiceLauncher &&
     cmake -DNAME=compilers_only_imports -DREPORT_DIR=build/reports -P cmake/RunTest.cmake -- \

@@ -2,9 +2,26 @@
 // (tests/runner/run-test-check.sh): each case ends one way, and the check
 // picks them with --gtest_filter, so that the runner is proven against the
 // reports GoogleTest itself writes.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// Skips the whole run where RUNNER_SAMPLE_ENVIRONMENT_SKIPS is set, as an
+// environment that needs elevation or a display might: GoogleTest then
+// starts no case and still lists every one as run.
+class SkippingEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("RUNNER_SAMPLE_ENVIRONMENT_SKIPS") != nullptr) {
+      GTEST_SKIP() << "the global environment skipped on purpose";
+    }
+  }
+};
+
+[[maybe_unused]] const testing::Environment* const Skipping =
+    testing::AddGlobalTestEnvironment(new SkippingEnvironment);
 
 TEST(Ends, Passed) { SUCCEED(); }
 

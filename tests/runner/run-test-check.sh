@@ -5,13 +5,19 @@
 # that lists cases, every one run and passed; the report is kept under the
 # program's name; a program marked as no GoogleTest program passes or fails
 # with its exit status; and no GoogleTest, sanitizer or valgrind setting of
-# the caller's reaches the program. The reports are GoogleTest's own, written
-# by a real program (RunnerSample.cpp), which is also run through the runner
-# itself; a stand-in program replays them with any exit status.
+# the caller's reaches the program; a case that never started fails however
+# the report lists it; SERVICELAUNCHER_TEST_FILTER narrows a run, the report
+# records it, and a CI run refuses it. The reports are GoogleTest's own,
+# written by a real program (RunnerSample.cpp), which is also run through
+# the runner itself; a stand-in program replays them with any exit status.
+# Given Wine's loader, the sample is a Windows program, and only its runs
+# are checked, under the real loader.
 #
-#   run-test-check.sh <cmake> <RunTest.cmake> <runner_sample>
+#   run-test-check.sh <cmake> <RunTest.cmake> <runner_sample> [<Wine loader>]
 set -uo pipefail
-cmake=$1 runner=$(realpath "$2") sample=$(realpath "$3")
+cmake=$1 runner=$(realpath "$2") sample=$(realpath "$3") wine_loader=${4:-}
+# The check sets these itself where it means to.
+unset SERVICELAUNCHER_TEST_FILTER CI RUNNER_SAMPLE_ENVIRONMENT_SKIPS
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -38,14 +44,19 @@ sample_report() { # NAME FILTER
   GTEST_OUTPUT=json:reports/$1.json "$sample" --gtest_brief=1 --gtest_filter="$2" >/dev/null 2>&1
   [ -s "reports/$1.json" ] || { echo "the sample wrote no report for $2" >&2; exit 1; }
 }
-sample_report passed Ends.Passed
-sample_report skipped Ends.Passed:Ends.Skipped
-sample_report failed Ends.Passed:Ends.Failed
-sample_report disabled Ends.Passed:Ends.DISABLED_NotRun
-sample_report uninstantiated Ends.Passed:GoogleTestVerification.*
-sample_report teardown 'TearDownFails.*'
-sample_report none Nothing
-printf '{\n  "tests": 1,\n  "testsuites": [\n' >reports/cut.json
+if [ -z "$wine_loader" ]; then
+  sample_report passed Ends.Passed
+  sample_report skipped Ends.Passed:Ends.Skipped
+  sample_report failed Ends.Passed:Ends.Failed
+  sample_report disabled Ends.Passed:Ends.DISABLED_NotRun
+  sample_report uninstantiated Ends.Passed:GoogleTestVerification.*
+  sample_report teardown 'TearDownFails.*'
+  sample_report none Nothing
+  # A global environment that skips: every case listed as run, none started.
+  RUNNER_SAMPLE_ENVIRONMENT_SKIPS=1 sample_report environment_skipped Ends.Passed:Ends.Failed
+  RUNNER_SAMPLE_ENVIRONMENT_SKIPS=1 TZ=EST5 sample_report environment_skipped_west Ends.Passed
+  printf '{\n  "tests": 1,\n  "testsuites": [\n' >reports/cut.json
+fi
 
 # The stand-in program: copies report $1 (none for "-") where GTEST_OUTPUT
 # says and exits with $2; it keeps the report's name in given-output. A
@@ -77,7 +88,7 @@ run_runner() {
   local name=$1
   shift
   if [ "$mode" = wine ]; then
-    output=$("$cmake" ${marked:+"$marked"} -DWINE_LOADER="$work/loader.sh" -P "$runner" -- "$@" 2>&1)
+    output=$("$cmake" ${marked:+"$marked"} -DWINE_LOADER="${wine_loader:-$work/loader.sh}" -P "$runner" -- "$@" 2>&1)
   else
     output=$("$cmake" ${marked:+"$marked"} ${via:+-DNAME=$name} -P "$runner" -- ${via:+"$via"} "$@" 2>&1)
   fi
@@ -121,24 +132,69 @@ check() {
   rm -f program.json program-*.json
 }
 
-# sample EXPECTED FILTER: the runner around the real sample, which writes its
-# own report. LOADER_EXIT set on a call reaches the stand-in loader; such a
-# call is made under the loader only.
+# sample EXPECTED FILTER [ARGUMENT...]: the runner around the real sample,
+# which writes its own report; FILTER - gives it none. LOADER_EXIT set on a
+# call reaches the stand-in loader; such a call is made under it only.
+# Variables set on the call reach the runner, and through it the sample.
 sample() {
-  [ "$mode" = direct ] && [ -n "${LOADER_EXIT:-}" ] && return
-  run_runner runner_sample "$sample" --gtest_brief=1 --gtest_filter="$2"
-  case $1 in
+  local expected=$1 filter=$2
+  shift 2
+  [ "$mode" = direct ] || [ -n "$wine_loader" ] && [ -n "${LOADER_EXIT:-}" ] && return
+  [ "$filter" = - ] || set -- --gtest_filter="$filter" "$@"
+  run_runner runner_sample "$sample" --gtest_brief=1 "$@"
+  case $expected in
     pass) [ "$code" -eq 0 ] ;;
     fail) [ "$code" -ne 0 ] ;;
-  esac || failed "expected $1 for the sample with --gtest_filter=$2${LOADER_EXIT:+, the loader exiting $LOADER_EXIT}, got exit $code" "$output"
+  esac || failed "expected $expected for the sample with $* $(env | grep -E '^(RUNNER_SAMPLE|SERVICELAUNCHER_TEST|CI=|TZ=)' | tr '\n' ' ')${LOADER_EXIT:+, the loader exiting $LOADER_EXIT}, got exit $code" "$output"
+  [ -z "${kept_as:-}" ] || cp runner_sample.json "$kept_as" 2>/dev/null
   rm -f runner_sample.json runner_sample-*.json
 }
+
+# GoogleTest's own program, through the runner: every way of ending, a
+# global environment that skips, narrowing, and an argument nobody knows.
+samples() {
+  sample pass Ends.Passed
+  for filter in Ends.Passed:Ends.Skipped Ends.Passed:Ends.Failed Ends.Passed:Ends.DISABLED_NotRun \
+    Ends.Passed:GoogleTestVerification.* 'TearDownFails.*' Nothing; do
+    sample fail "$filter"
+  done
+  LOADER_EXIT=127 sample fail 'TearDownFails.*'
+  LOADER_EXIT=127 sample fail Ends.Passed
+  # A skip in a global environment: no case starts, each is listed as run,
+  # passed, with the start time 0, in the local time of zones either side.
+  RUNNER_SAMPLE_ENVIRONMENT_SKIPS=1 sample fail Ends.Passed:Ends.Failed
+  RUNNER_SAMPLE_ENVIRONMENT_SKIPS=1 sample fail Ends.Passed
+  RUNNER_SAMPLE_ENVIRONMENT_SKIPS=1 TZ=EST5 sample fail Ends.Passed
+  RUNNER_SAMPLE_ENVIRONMENT_SKIPS=1 TZ=JST-9 sample fail Ends.Passed
+  TZ=EST5 sample pass Ends.Passed
+  # The test programs refuse an argument they do not know.
+  sample fail Ends.Passed --nonsense
+  sample fail Ends.Passed --launcher=x
+  # Narrowed: the whole sample fails, narrowed to a passing case it passes,
+  # and its kept report says so; a CI run refuses it, and so does a test
+  # that picks its own cases.
+  sample fail -
+  kept_as=narrowed.json SERVICELAUNCHER_TEST_FILTER=Ends.Passed sample pass -
+  grep -q '"narrowed_by" : "SERVICELAUNCHER_TEST_FILTER=Ends.Passed"' narrowed.json ||
+    failed "the kept report does not record the narrowing: $(grep -i narrowed narrowed.json || echo none)"
+  rm -f narrowed.json
+  SERVICELAUNCHER_TEST_FILTER=Ends.Passed CI=true sample fail -
+  SERVICELAUNCHER_TEST_FILTER=Ends.Passed sample fail Ends.Passed
+  SERVICELAUNCHER_TEST_FILTER=Nothing sample fail -
+}
+
+if [ -n "$wine_loader" ]; then
+  mode=wine
+  samples
+  [ "$status" -eq 0 ] && echo "every case as expected, the sample run by $wine_loader"
+  exit "$status"
+fi
 
 for mode in wine direct; do
   check pass passed 0
   # Exit status 0 alone is not enough: the report must list cases, all
   # passed, and be this run's.
-  for report in failed skipped disabled uninstantiated none cut -; do
+  for report in failed skipped disabled uninstantiated none cut environment_skipped environment_skipped_west -; do
     check fail "$report" 0
   done
   stale=1 check fail - 0
@@ -171,14 +227,11 @@ for mode in wine direct; do
   marked=-DEXIT_STATUS_ONLY=ON LOADER_EXIT=127 check fail - 0
   marked=-DEXIT_STATUS_ONLY=ON GTEST_FILTER=A.y LSAN_OPTIONS=exitcode=0 VALGRIND_OPTS=-q check pass - 0
 
-  # GoogleTest's own program, through the runner.
-  sample pass Ends.Passed
-  for filter in Ends.Passed:Ends.Skipped Ends.Passed:Ends.Failed Ends.Passed:Ends.DISABLED_NotRun \
-    Ends.Passed:GoogleTestVerification.* 'TearDownFails.*' Nothing; do
-    sample fail "$filter"
-  done
-  LOADER_EXIT=127 sample fail 'TearDownFails.*'
-  LOADER_EXIT=127 sample fail Ends.Passed
+  # A narrowing a CI run refuses, for a program marked as no GoogleTest
+  # program too.
+  marked=-DEXIT_STATUS_ONLY=ON SERVICELAUNCHER_TEST_FILTER=A.y CI=1 check fail - 0
+
+  samples
 done
 
 # A tool that runs the program is judged by the program's report.

@@ -26,6 +26,10 @@ inline constexpr wchar_t TestMachineVariable[] = L"SERVICELAUNCHER_TEST_MACHINE"
 // cmake/WinePrefix.cmake leaves this file in the drive_c of every prefix it
 // boots for a build tree; under Wine, its presence marks such a prefix.
 inline constexpr wchar_t TreePrefixMarker[] = L"C:\\servicelauncher-test-prefix.txt";
+// It leaves this one instead in the prefix it makes for the guard's own test
+// (MachineGuardTest.cpp), which the suites must refuse and that test alone
+// may clean.
+inline constexpr wchar_t GuardTestPrefixMarker[] = L"C:\\servicelauncher-guard-test-prefix.txt";
 // How a suite's refusal starts, on standard error.
 inline constexpr wchar_t RefusalText[] = L"Refusing to change this machine";
 // Written into the product's key by every test that creates it, before

@@ -2,7 +2,10 @@
 // a Wine prefix copied from the booted one without the tree's marker, it
 // starts each suite given, which must refuse whatever the marking variable
 // holds short of 1, name what it found there of what it would remove, and
-// leave the machine as it was.
+// leave the machine as it was. To plant the product's traces, it removes
+// them first and after: so it runs only in the prefix a build tree made for
+// it (GuardTestPrefixMarker) or on a machine marked for tests, and refuses
+// any other, a user's own Wine prefix above all, changing nothing.
 //
 //   machine_guard_tests --suite=<e2e_tests.exe> [--installer-suite=<installer_tests.exe>]
 //                       --launcher=<exe> --standin=<exe> [gtest options]
@@ -30,6 +33,7 @@ namespace {
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): set once from the command line, read-only after.
 std::wstring EndToEndSuite;
 std::wstring InstallerSuite;
+bool MayClean = false;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Another program than the stand-in, as the product's own service would run.
@@ -133,11 +137,28 @@ struct KeyInView {
   return keys;
 }
 
+// Empty when this test may clean the machine: a Wine prefix without the
+// tree's marker (where the suites refuse), which a tree made for this test
+// or that is marked for tests. Else why not.
+[[nodiscard]] std::wstring WhatForbidsCleaningThisMachine() {
+  if (!RunningUnderWine()) {
+    return L"this test runs only under Wine";
+  }
+  if (FileExists(TreePrefixMarker)) {
+    return std::wstring(L"it is a build tree's own prefix (") + TreePrefixMarker + L"), which the suites may change";
+  }
+  if (!FileExists(GuardTestPrefixMarker) && !machine_guard::MarkedAsTestMachine()) {
+    return std::wstring(L"it is not the prefix a build tree made for this test (") + GuardTestPrefixMarker +
+           L") nor marked for tests";
+  }
+  return {};
+}
+
 class MachineGuard : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(RunningUnderWine() && !FileExists(TreePrefixMarker))
-        << "run this in a Wine prefix without the tree's marker, " << Narrow(TreePrefixMarker);
+    // Decided at the entry: the suites' runs change the marking variable.
+    ASSERT_TRUE(MayClean) << "the entry refuses this machine";
     RemoveTraces();
   }
   void TearDown() override { RemoveTraces(); }
@@ -260,6 +281,15 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   if (!InitTestEnvironment(static_cast<int>(rest.size()), rest.data())) {
+    return 2;
+  }
+  const std::wstring why = WhatForbidsCleaningThisMachine();
+  MayClean = why.empty();
+  if (!MayClean && !GTEST_FLAG_GET(list_tests)) {
+    std::fwprintf(stderr,
+                  L"%ls: %ls. Run it through ctest in a cross-built tree, or set %ls=1 on a machine kept "
+                  L"for tests.\n",
+                  RefusalText, why.c_str(), TestMachineVariable);
     return 2;
   }
   return RUN_ALL_TESTS();

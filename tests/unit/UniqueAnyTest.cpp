@@ -1,5 +1,3 @@
-#include <cstdint>
-
 #include <gtest/gtest.h>
 
 #include "platform/win32/UniqueAny.h"
@@ -9,8 +7,9 @@ namespace servicelauncher {
 
 namespace {
 
-// Counts instead of closing, so that any value can stand in for a handle.
-int Closes = 0;
+// Counts instead of closing, so that any value can stand in for a handle; a
+// close function is a plain function, so the count lives out here.
+int Closes = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 void CountClose(HANDLE /*handle*/) noexcept { ++Closes; }
 
 using NullWhenEmpty = UniqueAny<HANDLE, CountClose>;
@@ -34,7 +33,9 @@ TEST(UniqueAnyTest, NullAndInvalidHandleValueAreNoHandleForEitherKindOfOwner) {
 }
 
 TEST(UniqueAnyTest, AnEmptyOwnerHoldsItsKindsValueAndAHandleIsClosedOnce) {
-  const auto handle = reinterpret_cast<HANDLE>(std::uintptr_t{0x1234});
+  // Any address stands in for a handle: it is neither of the failure values.
+  int object = 0;
+  const HANDLE handle = &object;
   Closes = 0;
   {
     InvalidWhenEmpty released(handle);
