@@ -54,9 +54,10 @@ check_tidy() {
 }
 
 # database_files TREE: the files of ours in TREE's compile database, one a
-# line, as absolute paths (no build tree's, no GoogleTest's).
+# line, as absolute paths (no build tree's, no GoogleTest's). CMake 3.31
+# writes an "output" member after "file", so its line may end in a comma.
 database_files() {
-  sed -n 's/^  "file": "\(.*\)"$/\1/p' "build/$1/compile_commands.json" | grep -F "$PWD/" | grep -vF "$PWD/build/" | grep -E '\.(c|cc|cpp|cxx)$' | sort -u
+  sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "build/$1/compile_commands.json" | grep -F "$PWD/" | grep -vF "$PWD/build/" | grep -E '\.(c|cc|cpp|cxx)$' | sort -u
 }
 
 # tidy TREE FILE...: clang-tidy over these files of TREE's compile database;
