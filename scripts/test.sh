@@ -5,8 +5,9 @@
 # (unit, image, end to end, installers) run under Wine on a virtual display,
 # x86 natively or under the emulator set-up registered where the kernel
 # cannot run 32-bit code (docs/decisions/0004); the exes' images checked
-# natively, the fuzz targets, the static checks and sanitizers, and last the
-# release, built twice in two folders to the same bytes, and signed.
+# natively, the fuzz targets, the static checks and sanitizers, the release,
+# built twice in two folders to the same bytes, and signed, and last the
+# developer's guide's commands, run as written.
 #
 # The Wine suites spend most of their time waiting on the service, so each
 # tree's run in a prefix of its own (docs/decisions/0003) in the background
@@ -159,6 +160,9 @@ else
   stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
   stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
   stage_wait
+  # The guide's commands use the trees the stages above built and tested, so
+  # they run last, when nothing else runs in them.
+  stage "the guide's commands, as written" heartbeat bash tests/guide/commands-test.sh
 fi
 
 stage_report "test.sh${1:+ $1}"
