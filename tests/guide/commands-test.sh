@@ -14,7 +14,8 @@
 # when a block leaves the checkout's git status otherwise than it found it
 # (a recipe must not leave a file behind, nor change a tracked one). It needs
 # the trees the guide's commands use set up as test.sh leaves them, and
-# nothing else running in them: test.sh runs it after every other stage.
+# nothing else running in them: test.sh runs it after every other stage
+# (docs/decisions/0012-the-guide-s-commands-run-as-written.md).
 #
 #   bash tests/guide/commands-test.sh          run them
 #   bash tests/guide/commands-test.sh --list   show what would run, and what not
@@ -53,6 +54,7 @@ run_block() {
   ran=$((ran + 1))
 }
 
+# shellcheck disable=SC2094 # a block that wrote a page would be caught by git status
 for page in "${pages[@]}"; do
   fence='' text='' start_line=0 number=0
   while IFS= read -r line || [ -n "$line" ]; do
