@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program under Xvfb: the port
-# prompt and the error box, at 96 DPI and at 144 DPI (150 %), into docs/.
-# Installs nothing: a missing tool stops it, naming its package.
+# prompt and the error box, at 96 DPI and at 144 DPI (150 %), into
+# build/screenshots/, and with --update-docs into docs/ as well, where the
+# README shows them. The same pixels give the same bytes: no time or other
+# metadata is written, and the compression is fixed. Installs nothing: a
+# missing tool stops it, naming its package.
+#
+#   bash scripts/screenshots.sh                 pictures in build/screenshots/
+#   bash scripts/screenshots.sh --update-docs   and copied over docs/
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case ${1-} in
+  '') update_docs= ;;
+  --update-docs) update_docs=1 ;;
+  *) echo "usage: bash scripts/screenshots.sh [--update-docs]" >&2; exit 2 ;;
+esac
 source scripts/build-tree.sh
 source scripts/require.sh
 source scripts/standin.sh
@@ -16,7 +27,8 @@ build_tree "windows-$WINDOWS_ARCH" ServiceLauncher standin_service standin_ctl
 build=$WINDOWS_BUILD
 use_wine_work screenshots
 shots=$WORK
-mkdir -p docs
+pictures=build/screenshots
+mkdir -p "$pictures"
 # The close button's glyph comes from Marlett, and the dialogs' text from
 # Tahoma. Debian's fonts-wine puts them in /usr/share/wine/fonts, where this
 # Wine does not look for them (measured: it loads only the prefix's Fonts
@@ -61,16 +73,29 @@ photograph='
   echo "No dialog appeared within 60 s." >&2
   exit 1'
 
-# Photographs the launcher run with the arguments after $1 into docs/$1.png,
-# cropped to its window.
+# Photographs the launcher run with the arguments after $1 into
+# build/screenshots/$1.png (and docs/$1.png with --update-docs), cropped to
+# its window. Without -strip and the excluded chunks, every run would write
+# its own time into the file, and the same pixels would differ in bytes.
 shoot() {
   local name=$1
   shift
   xvfb-run -a -s "-screen 0 900x600x24" "${fixed_layout[@]}" bash -c "$photograph" photograph "$shots/$name.raw.png" \
     "$build/ServiceLauncher.exe" "$@"
-  convert "$shots/$name.raw.png" -fuzz 3% -trim +repage -bordercolor white -border 0 "docs/$name.png"
-  echo "docs/$name.png"
+  convert "$shots/$name.raw.png" -fuzz 3% -trim +repage -bordercolor white -border 0 -strip \
+    -define png:exclude-chunks=date,time -define png:compression-level=9 -define png:compression-filter=5 \
+    -define png:compression-strategy=1 "$pictures/$name.png"
+  if [ -n "$update_docs" ]; then
+    cp "$pictures/$name.png" "docs/$name.png"
+    echo "docs/$name.png"
+  else
+    echo "$pictures/$name.png"
+  fi
 }
+
+# The edit box's caret blinks, so two pictures of the same prompt would differ
+# in it; a blink rate of -1 keeps it still.
+wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /t REG_SZ /d -1 /f >/dev/null 2>&1
 
 for dpi in 96 144; do
   suffix=$([ "$dpi" = 96 ] && echo "" || echo "-150")
@@ -84,3 +109,5 @@ for dpi in 96 144; do
   standin_ctl remove "$standin_service" >/dev/null
   shoot "error-box$suffix" -r
 done
+[ -n "$update_docs" ] ||
+  echo "The README shows the pictures in docs/; bash scripts/screenshots.sh --update-docs replaces them with these."

@@ -5,8 +5,9 @@
 # (unit, image, end to end, installers) run under Wine on a virtual display,
 # x86 natively or under the emulator set-up registered where the kernel
 # cannot run 32-bit code (docs/decisions/0004); the exes' images checked
-# natively, the fuzz targets, the static checks and sanitizers, and last the
-# release, built twice in two folders to the same bytes, and signed.
+# natively, the fuzz targets, the static checks and sanitizers, the release,
+# built twice in two folders to the same bytes, and signed, and last the
+# developer's guide's commands, run as written.
 #
 # The Wine suites spend most of their time waiting on the service, so each
 # tree's run in a prefix of its own (docs/decisions/0003) in the background
@@ -16,7 +17,9 @@
 # names those not run.
 #
 #   bash scripts/test.sh          everything
-#   bash scripts/test.sh quick    the native tree and windows-x64 only: a few minutes
+#   bash scripts/test.sh quick    the product's verdict after a change, each stage's
+#                                 output as it goes: the native unit tests, then the
+#                                 x86 tree's suites under Wine, its installer recipes aside
 #   bash scripts/test.sh checks   clang-format, clang-tidy, and the unit tests under
 #                                 ASan and UBSan and under valgrind's memcheck
 #   SERVICELAUNCHER_X64_ONLY=1    take the x64-only path even where x86 runs
@@ -40,9 +43,9 @@ case $mode in all | quick | checks) ;; *) echo "usage: bash scripts/test.sh [qui
 mkdir -p build
 rm -rf "$stage_logs"
 
-# The Wine suites show windows on the display their tree's Wine session
-# starts for them (cmake/WineSession.cmake).
-wine_suites() { ctest --preset "$1"; }
+# wine_suites TREE [CTEST ARGUMENT...]: the Wine suites show windows on the
+# display their tree's Wine session starts for them (cmake/WineSession.cmake).
+wine_suites() { ctest --preset "$@"; }
 
 # x86_unavailable REASON: the x86 suites cannot run; a failure in CI.
 x86_unavailable() {
@@ -109,27 +112,57 @@ checks() {
   stage "unit tests under ASan and UBSan" heartbeat cmake --workflow --preset sanitize
 }
 
+# The product's verdict after a change, every stage in the foreground so that
+# its output shows as it goes: the native unit tests, then the x86 tree (x64
+# where x86 cannot run, outside CI) built and its suites run, but for the
+# installer recipes, which only a change to them needs.
+quick() {
+  local tree=windows-x86 how=natively
+  stage "native: build, unit tests" heartbeat native_unit_tests
+  if ! wine_runs_x86; then
+    if [ -n "${CI:-}" ]; then
+      stage "$tree: Wine suites" x86_unavailable "$X86_UNAVAILABLE"
+      return
+    fi
+    stage_skipped "$tree: Wine suites" "$X86_UNAVAILABLE; windows-x64 runs in its place"
+    tree=windows-x64
+  else
+    how=$X86_HOW
+  fi
+  stage "$tree: build" build_tree "$tree" || return 0
+  stage "$tree: Wine suites ($how), the installer recipes aside" heartbeat wine_suites "$tree" -E '^installer_'
+}
+
+# The native tree's unit tests alone, built first: ctest builds nothing.
+native_unit_tests() {
+  cmake --preset native >/dev/null && cmake --build --preset native &&
+    ctest --preset native -R '^unit_tests$'
+}
+
 if [ "$mode" = checks ]; then
   checks
   stage "unit tests under valgrind's memcheck" heartbeat memcheck
+elif [ "$mode" = quick ]; then
+  quick
 else
   # The x86 tree's Wine suites take longest (emulated, longer still), so they
   # start first and the rest is built and checked beside them.
-  [ "$mode" = quick ] || windows_tree windows-x86
+  windows_tree windows-x86
   stage "native: build, unit tests (valgrind's memcheck among them)" heartbeat cmake --workflow --preset native
   # libFuzzer fuzzes each target for a fixed time on one core: beside the builds.
-  [ "$mode" = quick ] || stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
+  stage_background "fuzz: build, each target fuzzed" cmake --workflow --preset fuzz
   windows_tree windows-x64
-  if [ "$mode" = all ]; then
-    windows_tree clang-x64
-    stage "exe images, GCC x86 and x64 (native reader)" images gcc build/windows-x86 build/windows-x64
-    stage "exe image, clang x64 (native reader)" images clang build/clang-x64
-    stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
-    checks
-    stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
-    stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
-  fi
+  windows_tree clang-x64
+  stage "exe images, GCC x86 and x64 (native reader)" images gcc build/windows-x86 build/windows-x64
+  stage "exe image, clang x64 (native reader)" images clang build/clang-x64
+  stage "x64 exe from a toolchain file naming only the compilers: static" compilers_only
+  checks
+  stage "release: the same bytes from two folders" heartbeat bash tests/release/reproducible-test.sh
+  stage "release: signed exes verify, unsign to the build, run" heartbeat xvfb-run -a bash tests/release/signing-test.sh
   stage_wait
+  # The guide's commands use the trees the stages above built and tested, so
+  # they run last, when nothing else runs in them.
+  stage "the guide's commands, as written" heartbeat bash tests/guide/commands-test.sh
 fi
 
 stage_report "test.sh${1:+ $1}"
