@@ -154,7 +154,7 @@ fi
 # As root: newuidmap maps subordinate ids only, so the map is written here,
 # once the namespace exists; the script waits for it before it starts.
 unshare --user --mount --propagation private --fork -- \
-  bash -c 'until [ -s /proc/self/uid_map ]; do sleep 0.1; done; exec bash "$@"' map "$self" "${arguments[@]}" &
+  bash -c 'until grep -q . /proc/self/uid_map; do sleep 0.1; done; exec bash "$@"' map "$self" "${arguments[@]}" &
 child=$!
 while kill -0 "$child" 2>/dev/null && [ "$(readlink "/proc/$child/ns/user")" = "$(readlink /proc/self/ns/user)" ]; do
   sleep 0.1
