@@ -53,7 +53,7 @@ if [ "${1:-}" = --in-namespace ]; then
   while read -r option; do aptopts+=(--aptopt="$option"); done <"$network/apt-proxies"
   echo "==== a fresh $suite root: mmdebstrap"
   start=$SECONDS
-  heartbeat mmdebstrap --mode=unshare --variant=apt --include=ca-certificates,git\
+  heartbeat mmdebstrap --mode=unshare --variant=apt --include=ca-certificates,git,mount \
     "${aptopts[@]}" "$suite" "$root" "${entries[@]}"
   cp -rT "$network/ca-certificates" "$root/usr/local/share/ca-certificates"
   cp -T "$network/npmrc" "$root/etc/npmrc"
