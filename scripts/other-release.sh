@@ -71,7 +71,8 @@ if [ "${1:-}" = --in-namespace ]; then
     mount --bind "$root" "$root"
     # /dev with /dev/pts and /dev/shm.
     for place in proc sys dev; do mount --rbind "/$place" "$root/$place"; done
-    mount -t binfmt_misc binfmt_misc "$root/proc/sys/fs/binfmt_misc"
+    mount -t binfmt_misc binfmt_misc "$root/proc/sys/fs/binfmt_misc" ||
+      { echo "other-release.sh: this kernel gives a user namespace no binfmt_misc of its own (Linux 6.7 and later do)." >&2; exit 1; }
     [ "$emulate" = 0 ] || printf ":servicelauncher-i386:M::%s::/bin/false:" "$magic" >"$root/proc/sys/fs/binfmt_misc/register"
     cd "$root"
     mkdir -p .host

@@ -310,7 +310,10 @@ plan_undo() {
   [ -z "$ours_held" ] || echo "Left, on hold: ${ours_held% }, and what it needs."
   # apt's decisions on a copy of its state in which a package on hold counts
   # as asked for: it stays, with everything it needs.
-  cp "$status_file" "$work/status"
+  # apt 3.0 takes the foreign architectures from dpkg's file beside the status
+  # file it reads, so each copy has that file beside it.
+  for copy in status unheld; do mkdir "$work/$copy" && { cp "${status_file%/*}/arch" "$work/$copy/" 2>/dev/null || true; }; done
+  cp "$status_file" "$work/status/status"
   awk -v native="$(native_arch)" -v held="$held" 'BEGIN { RS = ""; ORS = "\n\n"; n = split(held, h, "\n"); for (i = 1; i <= n; i++) keep[h[i]] = 1 }
     { name = $0; sub(/^Package: /, "", name); sub(/\n.*/, "", name)
       arch = ""; if (match($0, /\nArchitecture: [^\n]*/)) arch = substr($0, RSTART + 15, RLENGTH - 15)
@@ -318,7 +321,7 @@ plan_undo() {
       print }' "$extended_states" 2>/dev/null >"$work/extended_states" || true
   # Never written to apt's cache files, which are the machine's.
   no_cache=(-o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-  scratch=(-o Dir::State::status="$work/status" -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}")
+  scratch=(-o Dir::State::status="$work/status/status" -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}")
   plan=
   if [ ${#present[@]} -gt 0 ]; then
     before=$(simulated_removals "${scratch[@]}" autoremove) || return 1
@@ -326,9 +329,9 @@ plan_undo() {
     plan=$(comm -13 <(echo "$before") <(echo "$after") | grep . || true)
     # What apt would take were nothing on hold: a package on hold among it is left.
     if [ -n "$held" ]; then
-      sed 's/^Status: hold /Status: install /' "$status_file" >"$work/status-unheld"
-      before=$(simulated_removals -o Dir::State::status="$work/status-unheld" "${no_cache[@]}" autoremove) || return 1
-      after=$(simulated_removals -o Dir::State::status="$work/status-unheld" "${no_cache[@]}" \
+      sed 's/^Status: hold /Status: install /' "$status_file" >"$work/unheld/status"
+      before=$(simulated_removals -o Dir::State::status="$work/unheld/status" "${no_cache[@]}" autoremove) || return 1
+      after=$(simulated_removals -o Dir::State::status="$work/unheld/status" "${no_cache[@]}" \
         purge --autoremove "${present[@]}") || return 1
       left=$(comm -13 <(echo "$before") <(echo "$after") | grep -xF -f <(echo "$held") || true)
       [ -z "$left" ] || echo "Left, on hold: $(paste -sd ' ' <<<"$left"), and what it needs."
