@@ -107,8 +107,7 @@ decide_emulation() {
   fi
 }
 
-# Succeeds when apt's candidate for qemu-user, from the configured sources, is
-# one that runs Wine's 32-bit loader; says which it is otherwise.
+# Succeeds where apt's candidate qemu-user (set in candidate) will do.
 emulator_offered() {
   candidate=$(LC_ALL=C apt-cache policy qemu-user 2>/dev/null | sed -n 's/^  Candidate: //p')
   [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$emulator_version"
@@ -210,22 +209,20 @@ backports_entry_from_debian_source() {
 }
 
 # Where the configured sources offer no qemu-user that will do: the pin that
-# takes qemu-user alone from the backports of the machine's Debian suite, and
-# their source made from the machine's, unless one is configured already.
-# Fails, in one line saying why, where even these offer none.
+# takes qemu-user alone from the backports of the machine's Debian suite (the
+# one that is no updates, security or backports suite), and their source made
+# from the machine's, unless one is configured already. Fails, in one line
+# saying why, where even these offer none.
 install_backports() {
   local root=$work/backports entry codename=''
   emulator_offered && return 0
-  # The machine's release: the suite of its Debian source that is no
-  # updates, security or backports suite.
   read -r codename entry < <(configured_sources |
     awk '$1 == "deb" && $3 == "main" && $4 == "Debian" && $2 !~ /-/ { print $2, $5; exit }') || true
   [ -n "$codename" ] ||
     { echo "x86 cannot be emulated: apt offers qemu-user ${candidate:-(none)}, and no Debian source is configured to take backports from." >&2; return 1; }
-  mkdir -p "$root/DEBIAN" "$root/${backports_pin%/*}"
+  mkdir -p "$root/DEBIAN" "$root/${backports_pin%/*}" "$root/etc/apt/sources.list.d"
   if ! configured_sources | awk -v suite="$codename-backports" '$1 == "deb" && $2 == suite { found = 1 } END { exit !found }'; then
     entry=$(backports_entry_from_debian_source "$codename" "$entry")
-    mkdir -p "$root/etc/apt/sources.list.d"
     tail -n +2 <<<"$entry" >"$root/$(head -n 1 <<<"$entry")"
   fi
   printf '%s\n' 'Package: qemu-user' "Pin: release n=$codename-backports" 'Pin-Priority: 990' >"$root/$backports_pin"

@@ -323,20 +323,26 @@ output=$(run_setup native 2>&1) || fail "set-up failed" "$output"
 snapshot
 check "not the list's metapackage" has "$(grep '^package servicelauncher-build-deps ' "$scratch/saved/set-up.state")"
 
-begin "emulated on Debian 12: backports from the machine's Debian source, qemu-user 10, the handler; then ready"
-restore fresh
-output=$(run_setup emulated 2>&1) || fail "set-up failed" "$output"
-kernel_registers
-snapshot
-source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
-check "no backports source" test -f "$source"
-check "not the machine's URIs" grep -qx "URIs: file:$repo" "$source"
-check "not the machine's Signed-By" grep -qx "Signed-By: /etc/apt/keyrings/debian.gpg" "$source"
-check "not the backports suite" grep -qx "Suites: bookworm-backports" "$source"
-check "qemu-user not 10" has 'package qemu-user 1:10.0'
-check "not our handler's line" grep -qx 'interpreter /usr/bin/qemu-i386' "$binfmt/servicelauncher-i386"
-output=$(run_setup emulated 2>&1)
-[[ $output == "Set-up: ready, nothing to do"*emulated* ]] || fail "not ready after set-up" "$output"
+# Debian 12 last: its machine is the one the later cases start from.
+for case in "trixie:Debian 13: qemu-user 10 from its own suite, no backports" \
+  "bookworm:Debian 12: backports from the machine's Debian source, qemu-user 10"; do
+  begin "emulated on ${case#*:}, the handler; then ready"
+  restore fresh
+  sed -i "s/^Suites: bookworm\$/Suites: ${case%%:*}/" /etc/apt/sources.list.d/debian.sources
+  output=$(run_setup emulated 2>&1) || fail "set-up failed" "$output"
+  kernel_registers
+  snapshot
+  check "qemu-user not 10" has 'package qemu-user 1:10.0'
+  check "not our handler's line" grep -qx 'interpreter /usr/bin/qemu-i386' "$binfmt/servicelauncher-i386"
+  output=$(run_setup emulated 2>&1)
+  [[ $output == "Set-up: ready, nothing to do"*emulated* ]] || fail "not ready after set-up" "$output"
+  [ "${case%%:*}" = bookworm ] || { check "backports brought" lacks 'package servicelauncher-backports .*'; continue; }
+  source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
+  check "no backports source" test -f "$source"
+  check "not the machine's URIs" grep -qx "URIs: file:$repo" "$source"
+  check "not the machine's Signed-By" grep -qx "Signed-By: /etc/apt/keyrings/debian.gpg" "$source"
+  check "not the backports suite" grep -qx "Suites: bookworm-backports" "$source"
+done
 save emulated
 state >"$scratch/saved/emulated.state"
 
@@ -350,18 +356,6 @@ check "a second backports source" test ! -e "$source"
 check "apt-get update fails afterwards" quiet apt-get update
 snapshot
 check "qemu-user not 10" has 'package qemu-user 1:10.0'
-
-begin "emulated on Debian 13: qemu-user 10 from its own suite, no backports; then ready"
-restore fresh
-sed -i 's/^Suites: bookworm$/Suites: trixie/' /etc/apt/sources.list.d/debian.sources
-output=$(run_setup emulated 2>&1) || fail "set-up failed" "$output"
-kernel_registers
-snapshot
-check "qemu-user not 10" has 'package qemu-user 1:10.0'
-check "backports brought" test -z "$(ls /etc/apt/sources.list.d/servicelauncher-* 2>/dev/null)"
-check "not our handler's line" grep -qx 'interpreter /usr/bin/qemu-i386' "$binfmt/servicelauncher-i386"
-output=$(run_setup emulated 2>&1)
-[[ $output == "Set-up: ready, nothing to do"*emulated* ]] || fail "not ready after set-up" "$output"
 
 begin "emulated on Debian 11, whose backports offer qemu-user 7.2 at most: refused in one line"
 restore fresh
@@ -452,9 +446,8 @@ refused() {
 
 undo_case "the undo after set-up: the machine as it was but for i386, which the command it prints takes away" set-up
 undone
-diff "$scratch/saved/fresh.state" "$scratch/after" | grep '^[<>]' | grep -vx -e '> architecture i386' \
-  -e '> package libc6:i386 2.36' -e '> package libgcc-s1:i386 12' -e '> package gcc-12-base:i386 12' \
-  -e '> automatic libc6:i386' -e '> automatic libgcc-s1:i386' -e '> automatic gcc-12-base:i386' >"$scratch/diff" &&
+diff "$scratch/saved/fresh.state" "$scratch/after" | grep '^[<>]' |
+  grep -vxE '> (architecture i386|(package|automatic) (libc6|libgcc-s1|gcc-12-base):i386( [0-9.]+)?)' >"$scratch/diff" &&
   fail "not the machine before set-up, but for i386" "$(cat "$scratch/diff")"
 check "a marker left" test ! -e /var/lib/servicelauncher
 command=$(sed -n "s/^Left: the i386 architecture, which set-up added, and what apt keeps of it: .*To take it away: //p" <<<"$output")
