@@ -201,8 +201,8 @@ backports_entry_from_debian_source() {
   else
     echo "etc/apt/sources.list.d/servicelauncher-$codename-backports.list"
     awk -v n="$number" -v suite="$codename-backports" 'NR == n {
-        i = 2
-        if ($2 ~ /^\[/) while ($i !~ /\]$/) i++
+        i = 1
+        if ($2 ~ /^\[/) for (i = 2; $i !~ /\]$/; i++) ;
         $(i + 2) = suite; $1 = "deb"; print; exit
       }' "$file"
   fi
@@ -218,8 +218,7 @@ install_backports() {
   emulator_offered && return 0
   read -r codename entry < <(configured_sources |
     awk '$1 == "deb" && $3 == "main" && $4 == "Debian" && $2 !~ /-/ { print $2, $5; exit }') || true
-  [ -n "$codename" ] ||
-    { echo "x86 cannot be emulated: apt offers qemu-user ${candidate:-(none)}, and no Debian source is configured to take backports from." >&2; return 1; }
+  [ -n "$codename" ] || { echo "x86 cannot be emulated: apt offers qemu-user ${candidate:-(none)}, and no Debian source is configured to take backports from." >&2; return 1; }
   mkdir -p "$root/DEBIAN" "$root/${backports_pin%/*}" "$root/etc/apt/sources.list.d"
   if ! configured_sources | awk -v suite="$codename-backports" '$1 == "deb" && $2 == suite { found = 1 } END { exit !found }'; then
     entry=$(backports_entry_from_debian_source "$codename" "$entry")
@@ -229,8 +228,7 @@ install_backports() {
   control servicelauncher-backports 1 >"$root/DEBIAN/control"
   install_package "$root"
   heartbeat apt_get update -qq
-  emulator_offered || { echo "x86 cannot be emulated: neither $codename nor $codename-backports offers" \
-    "qemu-user $emulator_version or later (apt's candidate: ${candidate:-none}); SERVICELAUNCHER_X64_ONLY=1 tests x64 alone." >&2; return 1; }
+  emulator_offered || { echo "x86 cannot be emulated: neither $codename nor $codename-backports offers qemu-user $emulator_version or later (apt's candidate: ${candidate:-none}); SERVICELAUNCHER_X64_ONLY=1 tests x64 alone." >&2; return 1; }
 }
 
 # Inno Setup's compiler as npm packs it, from the registry npm is configured

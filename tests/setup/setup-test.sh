@@ -206,7 +206,7 @@ fresh() {
   mkdir -p /var/lib/dpkg/{info,updates,triggers,alternatives} /var/lib/apt/lists/partial /var/cache/apt/archives/partial \
     /var/log/apt /var/tmp /etc/apt/{apt.conf.d,preferences.d,sources.list.d,trusted.gpg.d,keyrings}
   touch /var/lib/dpkg/status "$binfmt/register"
-  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Languages "none";' >/etc/apt/apt.conf.d/test
+  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Languages "none";' 'Acquire::AllowInsecureRepositories "true";' 'APT::Get::AllowUnauthenticated "true";' >/etc/apt/apt.conf.d/test
   printf '%s\n' 'Types: deb' "URIs: file:$repo" "Suites: ${1:-bookworm}" 'Components: main' 'Trusted: yes' \
     'Signed-By: /etc/apt/keyrings/debian.gpg' >/etc/apt/sources.list.d/debian.sources
   : >/etc/apt/keyrings/debian.gpg
@@ -325,10 +325,12 @@ check "not the list's metapackage" has "$(grep '^package servicelauncher-build-d
 
 # Debian 12 last: its machine is the one the later cases start from.
 for case in "trixie:Debian 13: qemu-user 10 from its own suite, no backports" \
+  "bookworm.list:Debian 12, its source one line of sources.list: backports made from that line" \
   "bookworm:Debian 12: backports from the machine's Debian source, qemu-user 10"; do
   begin "emulated on ${case#*:}, the handler; then ready"
   restore fresh
-  sed -i "s/^Suites: bookworm\$/Suites: ${case%%:*}/" /etc/apt/sources.list.d/debian.sources
+  sed -i "s/^Suites: bookworm\$/Suites: ${case%%[.:]*}/" /etc/apt/sources.list.d/debian.sources
+  [[ $case != *.list:* ]] || { echo "deb file:$repo bookworm main" >/etc/apt/sources.list && rm /etc/apt/sources.list.d/debian.sources; }
   output=$(run_setup emulated 2>&1) || fail "set-up failed" "$output"
   kernel_registers
   snapshot
@@ -336,7 +338,7 @@ for case in "trixie:Debian 13: qemu-user 10 from its own suite, no backports" \
   check "not our handler's line" grep -qx 'interpreter /usr/bin/qemu-i386' "$binfmt/servicelauncher-i386"
   output=$(run_setup emulated 2>&1)
   [[ $output == "Set-up: ready, nothing to do"*emulated* ]] || fail "not ready after set-up" "$output"
-  [ "${case%%:*}" = bookworm ] || { check "backports brought" lacks 'package servicelauncher-backports .*'; continue; }
+  case ${case%%:*} in trixie) check "backports brought" lacks 'package servicelauncher-backports .*' ;& *.list) continue ;; esac
   source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
   check "no backports source" test -f "$source"
   check "not the machine's URIs" grep -qx "URIs: file:$repo" "$source"
