@@ -195,9 +195,9 @@ chmod +x "$scratch/bin"/*
 export scratch log
 
 # ---- Machines.
-# fresh [SUITE]: an empty machine of that release (Debian 12, bookworm, by
-# default) with the test's repository as its Debian source (with a
-# Signed-By) and the C library; no i386.
+# fresh: an empty Debian 12 machine (its sources say bookworm; a case makes
+# it another release by changing that), with the test's repository as its
+# Debian source (with a Signed-By) and the C library; no i386.
 clear_live() {
   rm -rf "${scratch:?}/live/var"/* "$scratch/live/etc-apt"/* "$scratch/live/opt"/* "${binfmt:?}"/* "$scratch/interrupt"-*
 }
@@ -207,7 +207,7 @@ fresh() {
     /var/log/apt /var/tmp /etc/apt/{apt.conf.d,preferences.d,sources.list.d,trusted.gpg.d,keyrings}
   touch /var/lib/dpkg/status "$binfmt/register"
   printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Languages "none";' 'Acquire::AllowInsecureRepositories "true";' 'APT::Get::AllowUnauthenticated "true";' >/etc/apt/apt.conf.d/test
-  printf '%s\n' 'Types: deb' "URIs: file:$repo" "Suites: ${1:-bookworm}" 'Components: main' 'Trusted: yes' \
+  printf '%s\n' 'Types: deb' "URIs: file:$repo" 'Suites: bookworm' 'Components: main' 'Trusted: yes' \
     'Signed-By: /etc/apt/keyrings/debian.gpg' >/etc/apt/sources.list.d/debian.sources
   : >/etc/apt/keyrings/debian.gpg
   : >"$log"
