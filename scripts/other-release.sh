@@ -66,6 +66,8 @@ if [ "${1:-}" = --in-namespace ]; then
   # shellcheck disable=SC2016 # expanded in the mount namespace
   unshare --mount --fork -- bash -c '
     set -e
+    # pivot_root is in sbin, which the PATH of a normal user may lack.
+    PATH=/usr/sbin:/usr/bin:/sbin:/bin
     root=$1 emulate=$2 magic=$3
     shift 3
     mount --bind "$root" "$root"
