@@ -90,7 +90,7 @@ build_exe() {
 }
 
 # osslsigncode ARGUMENTS...: runs it with the password on its standard input
-# (-readpass /dev/stdin; osslsigncode before 2.6 takes no "-" for it),
+# (-readpass /dev/stdin; osslsigncode 2.5 takes no "-" for it),
 # through a pipe from bash's own printf: never in a file, where a killed run
 # would leave it and freed blocks keep it, nor on a command line or in an
 # environment. Tracing off, as above.
