@@ -90,14 +90,15 @@ build_exe() {
 }
 
 # osslsigncode ARGUMENTS...: runs it with the password on its standard input
-# (-readpass -), through a pipe from bash's own printf: never in a file,
-# where a killed run would leave it and freed blocks keep it, nor on a
-# command line or in an environment. Tracing off, as above.
+# (-readpass /dev/stdin; osslsigncode 2.5 takes no "-" for it),
+# through a pipe from bash's own printf: never in a file, where a killed run
+# would leave it and freed blocks keep it, nor on a command line or in an
+# environment. Tracing off, as above.
 osslsigncode_with_password() {
   local tracing='' status=0
   case $- in *x*) tracing=1 ;; esac
   { set +x; } 2>/dev/null
-  printf '%s' "$sign_password" | osslsigncode "$@" -readpass - || status=$?
+  printf '%s' "$sign_password" | osslsigncode "$@" -readpass /dev/stdin || status=$?
   [ -z "$tracing" ] || set -x
   return "$status"
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine to build and test: what the project needs comes
+# Sets up a Debian machine to build and test: what the project needs comes
 # as Debian packages of our own, built here and installed with apt, so that
 # dpkg owns every file and apt's marks tell what anybody asked for; --undo
 # takes them back with apt's own decisions. Where the kernel cannot run
-# 32-bit x86 code, qemu-user 10 from bookworm-backports runs it, registered
+# 32-bit x86 code, qemu-user 10 or later runs it, from the configured sources
+# or else from the backports of the machine's own Debian suite, registered
 # with binfmt_misc under a name of our own until the next boot.
 # docs/decisions/0008-setup-as-debian-packages.md and 0011.
 #
@@ -29,9 +30,8 @@ ours=(servicelauncher-build-deps servicelauncher-backports servicelauncher-innos
 architecture_marker=/var/lib/servicelauncher/added-architecture-i386
 handler=servicelauncher-i386
 emulator=/usr/bin/qemu-i386
-# Debian 12's own qemu (7.2) runs Wine's 32-bit loader at about a minute a process.
-emulator_dependency='qemu-user (>= 1:10)'
-codename=bookworm
+# Older qemu (7.2) runs Wine's 32-bit loader at about a minute a process.
+emulator_version=1:10
 backports_pin=etc/apt/preferences.d/servicelauncher-qemu-user
 # Inno Setup's compiler (a 32-bit Windows program the installer tests run under
 # Wine; never shipped), from the npm registry the machine is configured with,
@@ -103,13 +103,14 @@ decide_emulation() {
   if [ -n "${SERVICELAUNCHER_X64_ONLY:-}" ]; then
     x86_note="x86 not emulated (SERVICELAUNCHER_X64_ONLY is set)"
   elif ! runs_x86_natively; then
-    # shellcheck disable=SC1091 # bookworm-backports is Debian 12's alone
-    if (. /etc/os-release && [ "$ID $VERSION_ID" = "debian 12" ]); then
-      emulated=1 x86_note="x86 emulated by $emulator, registered as $handler"
-    else
-      x86_note="x86 not emulated: set-up takes qemu-user 10 from Debian 12's backports, and this is not Debian 12"
-    fi
+    emulated=1 x86_note="x86 emulated by $emulator, registered as $handler"
   fi
+}
+
+# Succeeds where apt's candidate qemu-user (set in candidate) will do.
+emulator_offered() {
+  candidate=$(LC_ALL=C apt-cache policy qemu-user 2>/dev/null | sed -n 's/^  Candidate: //p')
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && dpkg --compare-versions "$candidate" ge "$emulator_version"
 }
 
 # The control file of the package $1 at version $2, depending on $3.
@@ -126,7 +127,7 @@ build_deps_control() {
   local depends hash
   depends=$(printf '%s, ' "${listed_packages[@]}")
   depends=${depends%, }
-  [ "$1" != 1 ] || depends+=", $emulator_dependency"
+  [ "$1" != 1 ] || depends+=", qemu-user (>= $emulator_version)"
   hash=$(printf '%s' "$depends" | sha256sum | cut -c1-12)
   control servicelauncher-build-deps "1+$hash" "$depends"
 }
@@ -136,7 +137,7 @@ build_deps_control() {
 missing() {
   local want
   has_i386 || echo "the i386 architecture"
-  [ "$emulated" = 0 ] || [ -n "$(installed_version servicelauncher-backports)" ] || echo servicelauncher-backports
+  [ "$emulated" = 0 ] || emulator_offered || echo "a source of qemu-user $emulator_version or later"
   want=$(build_deps_control "$emulated" | sed -n 's/^Version: //p')
   [ "$(installed_version servicelauncher-build-deps)" = "$want" ] || echo "servicelauncher-build-deps $want"
   [ "$(installed_version servicelauncher-innosetup-compiler)" = "$inno_version" ] ||
@@ -176,15 +177,11 @@ configured_sources() {
   apt-get indextargets --format '$(TARGET_OF) $(RELEASE) $(COMPONENT) $(ORIGIN) $(SOURCESENTRY)' | sort -u
 }
 
-# The backports entry made from the machine's own Debian source for this
-# release: its URIs, Signed-By and the rest, with the suite changed. Prints
-# the file name for it, then its text; fails where there is no Debian source.
+# The backports entry made from the machine's own Debian source of its
+# release (suite $1, configured by the entry $2): its URIs, Signed-By and the
+# rest, with the suite changed. Prints the file name for it, then its text.
 backports_entry_from_debian_source() {
-  local entry file number
-  entry=$(configured_sources | awk -v suite="$codename" \
-    '$1 == "deb" && $2 == suite && $3 == "main" && $4 == "Debian" { print $5; exit }')
-  [ -n "$entry" ] || return 1
-  file=${entry%:*} number=${entry##*:}
+  local codename=$1 file=${2%:*} number=${2##*:}
   if [[ $file == *.sources ]]; then
     echo "etc/apt/sources.list.d/servicelauncher-$codename-backports.sources"
     # The stanza, its comments and the fields set here (with their
@@ -204,29 +201,34 @@ backports_entry_from_debian_source() {
   else
     echo "etc/apt/sources.list.d/servicelauncher-$codename-backports.list"
     awk -v n="$number" -v suite="$codename-backports" 'NR == n {
-        i = 2
-        if ($2 ~ /^\[/) while ($i !~ /\]$/) i++
+        i = 1
+        if ($2 ~ /^\[/) for (i = 2; $i !~ /\]$/; i++) ;
         $(i + 2) = suite; $1 = "deb"; print; exit
       }' "$file"
   fi
 }
 
-# The pin that takes qemu-user alone from backports, and the backports source
-# made from the machine's Debian source, unless one is configured already.
+# Where the configured sources offer no qemu-user that will do: the pin that
+# takes qemu-user alone from the backports of the machine's Debian suite (the
+# one that is no updates, security or backports suite), and their source made
+# from the machine's, unless one is configured already. Fails, in one line
+# saying why, where even these offer none.
 install_backports() {
-  local root=$work/backports entry
-  [ -z "$(installed_version servicelauncher-backports)" ] || return 0
-  mkdir -p "$root/DEBIAN" "$root/${backports_pin%/*}"
+  local root=$work/backports entry codename=''
+  emulator_offered && return 0
+  read -r codename entry < <(configured_sources |
+    awk '$1 == "deb" && $3 == "main" && $4 == "Debian" && $2 !~ /-/ { print $2, $5; exit }') || true
+  [ -n "$codename" ] || { echo "x86 cannot be emulated: apt offers qemu-user ${candidate:-(none)}, and no Debian source is configured to take backports from." >&2; return 1; }
+  mkdir -p "$root/DEBIAN" "$root/${backports_pin%/*}" "$root/etc/apt/sources.list.d"
   if ! configured_sources | awk -v suite="$codename-backports" '$1 == "deb" && $2 == suite { found = 1 } END { exit !found }'; then
-    entry=$(backports_entry_from_debian_source) ||
-      { echo "x86: no Debian source for $codename is configured, so set-up cannot add its backports." >&2; return 1; }
-    mkdir -p "$root/etc/apt/sources.list.d"
+    entry=$(backports_entry_from_debian_source "$codename" "$entry")
     tail -n +2 <<<"$entry" >"$root/$(head -n 1 <<<"$entry")"
   fi
   printf '%s\n' 'Package: qemu-user' "Pin: release n=$codename-backports" 'Pin-Priority: 990' >"$root/$backports_pin"
   control servicelauncher-backports 1 >"$root/DEBIAN/control"
   install_package "$root"
   heartbeat apt_get update -qq
+  emulator_offered || { echo "x86 cannot be emulated: neither $codename nor $codename-backports offers qemu-user $emulator_version or later (apt's candidate: ${candidate:-none}); SERVICELAUNCHER_X64_ONLY=1 tests x64 alone." >&2; return 1; }
 }
 
 # Inno Setup's compiler as npm packs it, from the registry npm is configured
@@ -285,33 +287,12 @@ simulated_removals() {
     sort -u
 }
 
-# status_without OUT PACKAGE...: the package database apt reads, copied to OUT
-# without the PACKAGEs, and with the i386 copies neither Protected (Debian
-# 12's libgcc-s1 says so under both its names, Protected and Important) nor
-# Essential: where set-up added i386, what apt would then autoremove of them
-# is what nothing left needs.
-status_without() {
-  local out=$1
-  shift
-  awk -v native="$(native_arch)" -v drop="$(printf '%s\n' "$@")" 'BEGIN {
-      RS = ""; ORS = "\n\n"; n = split(drop, names, "\n"); for (i = 1; i <= n; i++) gone[names[i]] = 1 }
-    {
-      name = $0; sub(/^Package: /, "", name); sub(/\n.*/, "", name)
-      arch = ""
-      if (match($0, /\nArchitecture: [^\n]*/)) arch = substr($0, RSTART + 15, RLENGTH - 15)
-      if (((arch == native || arch == "all") ? name : name ":" arch) in gone) next
-      if (arch == "i386") gsub(/\n(Protected|Important|Essential): yes/, "")
-      print
-    }' "$status_file" >"$out"
-}
-
 # Decides the undo, changing nothing: sets purge (apt-get's arguments, the
-# same for the dry run and the real run), i386_goes (1 where the architecture
-# is taken back) and marker_goes; says what it leaves and why. Fails, saying
-# why, changing nothing, where apt's purge of that list would take anything
-# else or a package somebody asked for.
+# same for the dry run and the real run) and marker_goes; says what it leaves
+# and why. Fails, saying why, changing nothing, where apt's purge of that list
+# would take anything else or a package somebody asked for.
 plan_undo() {
-  local present=() package held ours_held='' plan after before left i386_left i386_orphans extra listed scratch no_cache
+  local present=() package held ours_held='' plan after before left extra listed scratch no_cache
   local status_file extended_states
   eval "$(apt-config shell status_file Dir::State::status/f extended_states Dir::State::extended_states/f)"
   # What the plan reads, so that the purge can refuse if it changed since.
@@ -324,7 +305,10 @@ plan_undo() {
   [ -z "$ours_held" ] || echo "Left, on hold: ${ours_held% }, and what it needs."
   # apt's decisions on a copy of its state in which a package on hold counts
   # as asked for: it stays, with everything it needs.
-  cp "$status_file" "$work/status"
+  # apt 3.0 takes the foreign architectures from dpkg's file beside the status
+  # file it reads, so each copy has that file beside it.
+  for copy in status unheld; do mkdir "$work/$copy" && { cp "${status_file%/*}/arch" "$work/$copy/" 2>/dev/null || true; }; done
+  cp "$status_file" "$work/status/status"
   awk -v native="$(native_arch)" -v held="$held" 'BEGIN { RS = ""; ORS = "\n\n"; n = split(held, h, "\n"); for (i = 1; i <= n; i++) keep[h[i]] = 1 }
     { name = $0; sub(/^Package: /, "", name); sub(/\n.*/, "", name)
       arch = ""; if (match($0, /\nArchitecture: [^\n]*/)) arch = substr($0, RSTART + 15, RLENGTH - 15)
@@ -332,7 +316,7 @@ plan_undo() {
       print }' "$extended_states" 2>/dev/null >"$work/extended_states" || true
   # Never written to apt's cache files, which are the machine's.
   no_cache=(-o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-  scratch=(-o Dir::State::status="$work/status" -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}")
+  scratch=(-o Dir::State::status="$work/status/status" -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}")
   plan=
   if [ ${#present[@]} -gt 0 ]; then
     before=$(simulated_removals "${scratch[@]}" autoremove) || return 1
@@ -340,41 +324,29 @@ plan_undo() {
     plan=$(comm -13 <(echo "$before") <(echo "$after") | grep . || true)
     # What apt would take were nothing on hold: a package on hold among it is left.
     if [ -n "$held" ]; then
-      sed 's/^Status: hold /Status: install /' "$status_file" >"$work/status-unheld"
-      before=$(simulated_removals -o Dir::State::status="$work/status-unheld" "${no_cache[@]}" autoremove) || return 1
-      after=$(simulated_removals -o Dir::State::status="$work/status-unheld" "${no_cache[@]}" \
+      sed 's/^Status: hold /Status: install /' "$status_file" >"$work/unheld/status"
+      before=$(simulated_removals -o Dir::State::status="$work/unheld/status" "${no_cache[@]}" autoremove) || return 1
+      after=$(simulated_removals -o Dir::State::status="$work/unheld/status" "${no_cache[@]}" \
         purge --autoremove "${present[@]}") || return 1
       left=$(comm -13 <(echo "$before") <(echo "$after") | grep -xF -f <(echo "$held") || true)
       [ -z "$left" ] || echo "Left, on hold: $(paste -sd ' ' <<<"$left"), and what it needs."
     fi
   fi
-  i386_goes=0 marker_goes=0
-  if [ -e "$architecture_marker" ]; then
-    # The marker goes with the last of set-up's packages.
-    [ -n "${ours_held:-}" ] || marker_goes=1
-    if has_i386; then
-      mapfile -t listed < <(grep . <<<"$plan" || true)
-      status_without "$work/status-after" "${listed[@]}"
-      i386_left=$(awk 'BEGIN { RS = "" } /\nStatus: [a-z]+ ok installed/ && /\nArchitecture: i386/ {
-          sub(/^Package: /, ""); sub(/\n.*/, ""); print $0 ":i386" }' "$work/status-after" | sort -u)
-      # The lists are left out too, as apt takes Protected from them as well.
-      mkdir -p "$work/no-lists/partial"
-      i386_orphans=$(simulated_removals -o Dir::State::status="$work/status-after" -o Dir::State::Lists="$work/no-lists" \
-        -o Dir::State::extended_states="$work/extended_states" "${no_cache[@]}" autoremove | grep ':i386$' || true)
-      left=$(comm -23 <(echo "$i386_left") <(echo "$i386_orphans") | grep . || true)
-      if [ -z "$left" ]; then
-        i386_goes=1
-        plan=$(sort -u <(echo "$plan") <(echo "$i386_left") | grep . || true)
-      else
-        echo "Left: the i386 architecture, which set-up added, and its packages, since what stays needs" \
-          "$(paste -sd ' ' <<<"$left")."
-      fi
-    fi
+  # Where set-up added i386, what apt keeps of it stays: its Protected
+  # libraries (libgcc-s1:i386 and what it needs) and whatever a package left
+  # needs or recommends. Taking that away is the user's call.
+  marker_goes=0
+  if [ -e "$architecture_marker" ] && [ -z "$ours_held" ]; then
+    marker_goes=1
+    left=$(dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package}\n' '*:i386' 2>/dev/null |
+      awk '$1 ~ /^.i/ { print $2 }' | grep -vxF -f <(echo "$plan") | paste -sd ' ' || true)
+    echo "Left: the i386 architecture, which set-up added${left:+, and what apt keeps of it: $left}." \
+      "To take it away: sudo apt-get purge --allow-remove-essential '?architecture(i386)' && sudo dpkg --remove-architecture i386"
   fi
   purge=()
   [ -n "$plan" ] || return 0
   mapfile -t listed <<<"$plan"
-  purge=(purge -y --allow-remove-essential -o "DPkg::Pre-Invoke::=sha256sum --quiet --check $work/status.sha256"
+  purge=(purge -y -o "DPkg::Pre-Invoke::=sha256sum --quiet --check $work/status.sha256"
     "${listed[@]}")
   # The real state: what apt takes for exactly this list, no more and no less.
   after=$(simulated_removals "${purge[@]}") || return 1
@@ -393,7 +365,6 @@ undo() {
   if [ -n "$dry_run" ]; then
     if [ ${#purge[@]} -gt 0 ]; then LC_ALL=C apt-get -s "${purge[@]}"; else echo "No package of set-up's to purge."; fi
     [ ! -e "$binfmt/$handler" ] || echo "Would remove the binfmt_misc handler $handler."
-    [ "$i386_goes" = 0 ] || echo "Would remove the i386 architecture, which set-up added."
     return 0
   fi
   if [ ${#purge[@]} -gt 0 ]; then
@@ -402,9 +373,6 @@ undo() {
     heartbeat apt_get "${purge[@]}"
   fi
   unregister_handler
-  if [ "$i386_goes" = 1 ]; then
-    dpkg --remove-architecture i386
-  fi
   if [ "$marker_goes" = 1 ]; then
     rm -f "$architecture_marker"
     rmdir --ignore-fail-on-non-empty "${architecture_marker%/*}"

@@ -167,5 +167,8 @@ fi
 
 stage_report "test.sh${1:+ $1}"
 status=$?
+# Which machine this was, as CI's two legs must tell apart.
+if wine_runs_x86; then how="x86 ran $X86_HOW"; else how="x86 did not run: $X86_UNAVAILABLE"; fi
+echo "test.sh ran on $(. /etc/os-release && echo "$PRETTY_NAME") with $(wine --version 2>/dev/null || echo "no Wine"); $how."
 echo "test.sh took $(((SECONDS - start) / 60)) min $(((SECONDS - start) % 60)) s; build/ holds $(du -sh build | cut -f1)."
 exit "$status"

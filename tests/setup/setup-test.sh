@@ -25,7 +25,7 @@ if [ "${1:-}" = --can-run ]; then
   else
     why=$(unshare --user --map-root-user --mount --propagation private -- true 2>&1)
   fi || { echo "it needs a private mount namespace$([ "$(id -u)" -eq 0 ] || echo ", made in an unprivileged user namespace"): $why"; exit 1; }
-  for tool in dpkg-deb apt-get openssl setsid findmnt; do
+  for tool in dpkg-deb apt-get openssl setsid findmnt mount unshare; do
     command -v "$tool" >/dev/null || { echo "it needs $tool"; exit 1; }
   done
   exit 0
@@ -77,7 +77,11 @@ export PATH=$scratch/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=$scratch/home TMPDIR
 binfmt=/proc/sys/fs/binfmt_misc repo=$scratch/repo log=$scratch/calls.log
 mkdir -p "$scratch"/{bin,home,tmp,fixture} "$repo"
 
-# ---- The repository: Debian's suite and its backports, control files alone.
+# ---- The repository, control files alone: made-up releases, each a suite
+# with its backports. What tells them apart is what set-up must go by: where
+# qemu-user 10 is offered (Debian 12: in backports alone; Debian 13: in its
+# own suite; Debian 11: nowhere). A package of suite "all" is in each release.
+releases='bookworm trixie bullseye'
 deb() { # deb SUITE NAME ARCH VERSION [FIELD...]
   local suite=$1 name=$2 arch=$3 version=$4 root
   shift 4
@@ -87,45 +91,49 @@ deb() { # deb SUITE NAME ARCH VERSION [FIELD...]
     "$@" "Description: $name, a stand-in of the test's repository" >"$root/DEBIAN/control"
   dpkg-deb --root-owner-group --build "$root" "$repo/pool/$suite/${name}_${arch}.deb" >/dev/null
 }
-both() { deb bookworm "$1" amd64 "${@:2}"; deb bookworm "$1" i386 "${@:2}"; }
+both() { deb all "$1" amd64 "${@:2}"; deb all "$1" i386 "${@:2}"; }
 # shellcheck source=scripts/packages.sh
 source "$(dirname "$setup")/packages.sh"
 for package in "${listed_packages[@]}"; do
   case ${package%:i386} in
     wine | wine32 | wine64 | cmake | npm) ;;
-    *) deb bookworm "$package" amd64 1 ;;
+    *) deb all "$package" amd64 1 ;;
   esac
 done
-deb bookworm wine all 8 'Depends: wine64 | wine32' 'Multi-Arch: foreign'
-deb bookworm wine64 amd64 8 'Depends: libwine' 'Recommends: wine, wine32' 'Multi-Arch: foreign'
-deb bookworm wine32 i386 8 'Depends: libwine' 'Recommends: wine' 'Multi-Arch: foreign'
+deb all wine all 8 'Depends: wine64 | wine32' 'Multi-Arch: foreign'
+deb all wine64 amd64 8 'Depends: libwine' 'Recommends: wine, wine32' 'Multi-Arch: foreign'
+deb all wine32 i386 8 'Depends: libwine' 'Recommends: wine' 'Multi-Arch: foreign'
 both libwine 8 'Depends: libc6, libgcc-s1' 'Multi-Arch: same'
 both libc6 2.36 'Depends: libgcc-s1' 'Multi-Arch: same'
 # As Debian 12's: kept from autoremoval under the field's old name and its new.
 both libgcc-s1 12 'Depends: gcc-12-base, libc6' 'Multi-Arch: same' 'Important: yes' 'Protected: yes'
 both gcc-12-base 12 'Multi-Arch: same'
 both libfoo 1 'Multi-Arch: same'
-deb bookworm cmake amd64 3.25 'Depends: cmake-data' 'Conflicts: cmake-old'
-deb bookworm cmake-data all 3.25
-deb bookworm npm all 9
+deb all cmake amd64 3.25 'Depends: cmake-data' 'Conflicts: cmake-old'
+deb all cmake-data all 3.25
+deb all npm all 9
 # NodeSource's Node.js, as a machine may have it.
-deb bookworm nodejs amd64 20 'Provides: npm' 'Conflicts: npm'
-deb bookworm cmake-old amd64 1
-deb bookworm hello amd64 2.10
+deb all nodejs amd64 20 'Provides: npm' 'Conflicts: npm'
+deb all cmake-old amd64 1
+deb all hello amd64 2.10
 # The folders apt's and the base system's packages own on a real machine.
 mkdir -p "$scratch/build/base/usr/lib/"{apt,dpkg} "$scratch/build/base/etc/apt/"{sources.list.d,preferences.d} "$scratch/build/base/opt"
-deb bookworm base amd64 1
-cp -a "$scratch/build/base/." "$scratch/build/bookworm/base-amd64/"
-dpkg-deb --root-owner-group --build "$scratch/build/bookworm/base-amd64" "$repo/pool/bookworm/base_amd64.deb" >/dev/null
-deb bookworm old-orphan amd64 1
-deb bookworm my-tools amd64 1 'Depends: servicelauncher-build-deps'
+deb all base amd64 1
+cp -a "$scratch/build/base/." "$scratch/build/all/base-amd64/"
+dpkg-deb --root-owner-group --build "$scratch/build/all/base-amd64" "$repo/pool/all/base_amd64.deb" >/dev/null
+deb all old-orphan amd64 1
+deb all my-tools amd64 1 'Depends: servicelauncher-build-deps'
 deb bookworm qemu-user amd64 1:7.2
 deb bookworm-backports qemu-user amd64 1:10.0
-for suite in bookworm bookworm-backports; do
+deb trixie qemu-user amd64 1:10.0
+deb bullseye qemu-user amd64 1:5.2
+deb bullseye-backports qemu-user amd64 1:7.2
+for suite in $releases ${releases// /-backports }-backports; do
   for arch in amd64 i386; do
     index=$repo/dists/$suite/main/binary-$arch
     mkdir -p "$index"
-    for file in "$repo/pool/$suite"/*_{"$arch",all}.deb; do
+    # shellcheck disable=SC2046 # the test's own paths, without spaces
+    for file in "$repo/pool/$suite"/*_{"$arch",all}.deb $([[ $suite == *-* ]] || echo "$repo/pool/all"/*_{"$arch",all}.deb); do
       [ -e "$file" ] || continue
       dpkg-deb -f "$file"
       printf '%s\n' "Filename: ${file#"$repo"/}" "Size: $(stat -c %s "$file")" "SHA256: $(sha256sum "$file" | cut -d' ' -f1)" ''
@@ -187,8 +195,9 @@ chmod +x "$scratch/bin"/*
 export scratch log
 
 # ---- Machines.
-# fresh: an empty Debian 12 with the test's repository as its Debian source
-# (with a Signed-By) and the C library; no i386.
+# fresh: an empty Debian 12 machine (its sources say bookworm; a case makes
+# it another release by changing that), with the test's repository as its
+# Debian source (with a Signed-By) and the C library; no i386.
 clear_live() {
   rm -rf "${scratch:?}/live/var"/* "$scratch/live/etc-apt"/* "$scratch/live/opt"/* "${binfmt:?}"/* "$scratch/interrupt"-*
 }
@@ -197,7 +206,7 @@ fresh() {
   mkdir -p /var/lib/dpkg/{info,updates,triggers,alternatives} /var/lib/apt/lists/partial /var/cache/apt/archives/partial \
     /var/log/apt /var/tmp /etc/apt/{apt.conf.d,preferences.d,sources.list.d,trusted.gpg.d,keyrings}
   touch /var/lib/dpkg/status "$binfmt/register"
-  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Languages "none";' >/etc/apt/apt.conf.d/test
+  printf '%s\n' 'APT::Sandbox::User "root";' 'Acquire::Languages "none";' 'Acquire::AllowInsecureRepositories "true";' 'APT::Get::AllowUnauthenticated "true";' >/etc/apt/apt.conf.d/test
   printf '%s\n' 'Types: deb' "URIs: file:$repo" 'Suites: bookworm' 'Components: main' 'Trusted: yes' \
     'Signed-By: /etc/apt/keyrings/debian.gpg' >/etc/apt/sources.list.d/debian.sources
   : >/etc/apt/keyrings/debian.gpg
@@ -314,20 +323,28 @@ output=$(run_setup native 2>&1) || fail "set-up failed" "$output"
 snapshot
 check "not the list's metapackage" has "$(grep '^package servicelauncher-build-deps ' "$scratch/saved/set-up.state")"
 
-begin "emulated: backports from the machine's Debian source, qemu-user 10, the handler; then ready"
-restore fresh
-output=$(run_setup emulated 2>&1) || fail "set-up failed" "$output"
-kernel_registers
-snapshot
-source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
-check "no backports source" test -f "$source"
-check "not the machine's URIs" grep -qx "URIs: file:$repo" "$source"
-check "not the machine's Signed-By" grep -qx "Signed-By: /etc/apt/keyrings/debian.gpg" "$source"
-check "not the backports suite" grep -qx "Suites: bookworm-backports" "$source"
-check "qemu-user not 10" has 'package qemu-user 1:10.0'
-check "not our handler's line" grep -qx 'interpreter /usr/bin/qemu-i386' "$binfmt/servicelauncher-i386"
-output=$(run_setup emulated 2>&1)
-[[ $output == "Set-up: ready, nothing to do"*emulated* ]] || fail "not ready after set-up" "$output"
+# Debian 12 last: its machine is the one the later cases start from.
+for case in "trixie:Debian 13: qemu-user 10 from its own suite, no backports" \
+  "bookworm.list:Debian 12, its source one line of sources.list: backports made from that line" \
+  "bookworm:Debian 12: backports from the machine's Debian source, qemu-user 10"; do
+  begin "emulated on ${case#*:}, the handler; then ready"
+  restore fresh
+  sed -i "s/^Suites: bookworm\$/Suites: ${case%%[.:]*}/" /etc/apt/sources.list.d/debian.sources
+  [[ $case != *.list:* ]] || { echo "deb file:$repo bookworm main" >/etc/apt/sources.list && rm /etc/apt/sources.list.d/debian.sources; }
+  output=$(run_setup emulated 2>&1) || fail "set-up failed" "$output"
+  kernel_registers
+  snapshot
+  check "qemu-user not 10" has 'package qemu-user 1:10.0'
+  check "not our handler's line" grep -qx 'interpreter /usr/bin/qemu-i386' "$binfmt/servicelauncher-i386"
+  output=$(run_setup emulated 2>&1)
+  [[ $output == "Set-up: ready, nothing to do"*emulated* ]] || fail "not ready after set-up" "$output"
+  case ${case%%:*} in trixie) check "backports brought" lacks 'package servicelauncher-backports .*' ;& *.list) continue ;; esac
+  source=/etc/apt/sources.list.d/servicelauncher-bookworm-backports.sources
+  check "no backports source" test -f "$source"
+  check "not the machine's URIs" grep -qx "URIs: file:$repo" "$source"
+  check "not the machine's Signed-By" grep -qx "Signed-By: /etc/apt/keyrings/debian.gpg" "$source"
+  check "not the backports suite" grep -qx "Suites: bookworm-backports" "$source"
+done
 save emulated
 state >"$scratch/saved/emulated.state"
 
@@ -341,6 +358,15 @@ check "a second backports source" test ! -e "$source"
 check "apt-get update fails afterwards" quiet apt-get update
 snapshot
 check "qemu-user not 10" has 'package qemu-user 1:10.0'
+
+begin "emulated on Debian 11, whose backports offer qemu-user 7.2 at most: refused in one line"
+restore fresh
+sed -i 's/^Suites: bookworm$/Suites: bullseye/' /etc/apt/sources.list.d/debian.sources
+output=$(run_setup emulated 2>&1) && fail "set-up succeeded" "$output"
+snapshot
+[[ $(tail -n 1 <<<"$output") == "x86 cannot be emulated: neither bullseye nor bullseye-backports offers qemu-user 1:10 or later"* ]] ||
+  fail "not said in its last line" "$output"
+check "qemu-user installed" lacks 'package qemu-user .*'
 
 begin "nodejs provides npm: it stays, Debian's npm does not come"
 restore fresh
@@ -420,11 +446,18 @@ refused() {
   diff "$scratch/before" "$scratch/after" >/dev/null || fail "refused but changed the machine" "$output"
 }
 
-undo_case "the undo after set-up: the machine as it was, i386 taken back" set-up
+undo_case "the undo after set-up: the machine as it was but for i386, which the command it prints takes away" set-up
 undone
-diff "$scratch/saved/fresh.state" "$scratch/after" >"$scratch/diff" ||
-  fail "not the machine before set-up" "$(cat "$scratch/diff")"
+diff "$scratch/saved/fresh.state" "$scratch/after" | grep '^[<>]' |
+  grep -vxE '> (architecture i386|(package|automatic) (libc6|libgcc-s1|gcc-12-base):i386( [0-9.]+)?)' >"$scratch/diff" &&
+  fail "not the machine before set-up, but for i386" "$(cat "$scratch/diff")"
 check "a marker left" test ! -e /var/lib/servicelauncher
+command=$(sed -n "s/^Left: the i386 architecture, which set-up added, and what apt keeps of it: .*To take it away: //p" <<<"$output")
+[ -n "$command" ] || fail "not said what stays of i386" "$output"
+eval "$(sed 's/sudo //g; s/apt-get purge/apt-get purge -y -q/' <<<"$command")" >/dev/null 2>&1 || fail "the command failed" "$command"
+snapshot
+diff "$scratch/saved/fresh.state" "$scratch/state" >"$scratch/diff" ||
+  fail "not the machine before set-up after the command" "$(cat "$scratch/diff")"
 
 undo_case "emulated: the handler by its name alone, backports' files gone" emulated \
   "printf '%s\n' enabled 'interpreter /usr/bin/qemu-i386' >$binfmt/qemu-i386"
@@ -443,7 +476,6 @@ done
 has 'architecture i386' || fail "i386 went" "$output"
 installed cmake && fail "cmake stays" "$output"
 grep -q '^Left: the i386 architecture' <<<"$output" || fail "not said what was left" "$output"
-grep -q 'Would remove the i386' <<<"$dry" && fail "the dry run says i386 goes" "$dry"
 
 undo_case "an :i386 package asked for after set-up: it stays, with i386" set-up 'apt-get install -y libfoo:i386'
 undone
