@@ -12,7 +12,10 @@
 #
 # The test fails when a block fails, when a fence names another reason, and
 # when a block leaves the checkout's git status otherwise than it found it
-# (a recipe must not leave a file behind, nor change a tracked one). It needs
+# (a recipe must not leave a file behind, nor change a tracked one). The
+# blocks are a developer's commands, so they run as in a developer's shell,
+# without CI: a CI run refuses what the guide shows a developer (a narrowed
+# suite), and the stages before this one make CI's own checks. It needs
 # the trees the guide's commands use set up as test.sh leaves them, and
 # nothing else running in them: test.sh runs it after every other stage
 # (docs/decisions/0018-the-guide-s-commands-run-as-written.md).
@@ -42,7 +45,7 @@ run_block() {
   printf '\n== %s\n%s\n' "$where" "$text"
   before=$(git status --porcelain --untracked-files=all)
   start=$(date +%s%N)
-  bash -e -o pipefail -c "$text" </dev/null || status=$?
+  env -u CI bash -e -o pipefail -c "$text" </dev/null || status=$?
   printf -- '-- %s: exit status %d, %d.%01d s\n' "$where" "$status" \
     $((($(date +%s%N) - start) / 1000000000)) $((($(date +%s%N) - start) / 100000000 % 10))
   [ "$status" -eq 0 ] || failures+=("$where: exit status $status")
