@@ -5,6 +5,7 @@
 #include "launcher/SessionUserInterface.h"
 #include "platform/win32/CrashExit.h"
 #include "platform/win32/ModuleFileName.h"
+#include "platform/win32/SystemDll.h"
 #include "platform/win32/Win32Platform.h"
 #include "platform/win32/WinApi.h"
 
@@ -16,14 +17,11 @@ namespace {
 // from System32 only. Windows 7 without its loader update lacks the call, so
 // it is looked up rather than imported, and the exe still starts there.
 void LoadDllsFromSystem32Only() noexcept {
-  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+  using SetDefaultDllDirectoriesFunction = BOOL WINAPI(DWORD);
   const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   const FARPROC found = kernel32 == nullptr ? nullptr : GetProcAddress(kernel32, "SetDefaultDllDirectories");
   if (found != nullptr) {
-    // Through void (*)(), the one function type any other converts from without a warning.
-    const auto setDefaultDllDirectories =
-        reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void (*)()>(found));
-    setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    FunctionFrom<SetDefaultDllDirectoriesFunction>(found)(LOAD_LIBRARY_SEARCH_SYSTEM32);
   }
 }
 

@@ -53,20 +53,26 @@ x86_unavailable() {
   return 1
 }
 
+# x86_suites_run STAGE [INSTEAD]: succeeds where Wine's 32-bit loader runs,
+# natively or emulated; elsewhere notes STAGE as failed in CI, or as not run
+# (and what runs INSTEAD), and fails.
+x86_suites_run() {
+  wine_runs_x86 && return 0
+  if [ -n "${CI:-}" ]; then
+    stage "$1" x86_unavailable "$X86_UNAVAILABLE"
+  else
+    stage_skipped "$1" "$X86_UNAVAILABLE${2:+; $2}"
+  fi
+  return 1
+}
+
 # windows_tree TREE: builds it, then starts its Wine suites in the background;
 # an x86 tree's only where Wine's 32-bit loader runs, natively or emulated.
 windows_tree() {
   local tree=$1 how=natively
   stage "$tree: build" build_tree "$tree" || return 0
   if [[ $tree == *-x86 ]]; then
-    if ! wine_runs_x86; then
-      if [ -n "${CI:-}" ]; then
-        stage "$tree: Wine suites" x86_unavailable "$X86_UNAVAILABLE"
-      else
-        stage_skipped "$tree: Wine suites" "$X86_UNAVAILABLE"
-      fi
-      return
-    fi
+    x86_suites_run "$tree: Wine suites" || return 0
     how=$X86_HOW
   fi
   stage_background "$tree: Wine suites ($how)" wine_suites "$tree"
@@ -119,15 +125,11 @@ checks() {
 quick() {
   local tree=windows-x86 how=natively
   stage "native: build, unit tests" heartbeat native_unit_tests
-  if ! wine_runs_x86; then
-    if [ -n "${CI:-}" ]; then
-      stage "$tree: Wine suites" x86_unavailable "$X86_UNAVAILABLE"
-      return
-    fi
-    stage_skipped "$tree: Wine suites" "$X86_UNAVAILABLE; windows-x64 runs in its place"
-    tree=windows-x64
-  else
+  if x86_suites_run "$tree: Wine suites" "windows-x64 runs in its place"; then
     how=$X86_HOW
+  else
+    [ -z "${CI:-}" ] || return 0
+    tree=windows-x64
   fi
   stage "$tree: build" build_tree "$tree" || return 0
   stage "$tree: Wine suites ($how), the installer recipes aside" heartbeat wine_suites "$tree" -E '^installer_'

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,25 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/installer/NotesText.h"
+
 namespace servicelauncher {
 
 namespace {
 
 using Row = std::pair<std::string, std::string>;
-
-[[nodiscard]] std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
 
 [[nodiscard]] std::string Plain(std::string_view text) {
   std::string plain;
@@ -55,7 +41,7 @@ using Row = std::pair<std::string, std::string>;
 // The rows of the README's error table; empty when it has none.
 [[nodiscard]] std::vector<Row> ReadmeRows(std::string_view readme) {
   std::vector<Row> rows;
-  const std::vector<std::string_view> lines = Lines(readme);
+  const std::vector<std::string_view> lines = SplitLines(readme);
   std::size_t at = 0;
   while (at < lines.size() && lines[at] != "| code or text | what it means |") {
     ++at;
@@ -75,7 +61,7 @@ using Row = std::pair<std::string, std::string>;
 // The rows of the notes' error section; empty when it has none.
 [[nodiscard]] std::vector<Row> NotesRows(std::string_view notes) {
   std::vector<Row> rows;
-  const std::vector<std::string_view> lines = Lines(notes);
+  const std::vector<std::string_view> lines = SplitLines(notes);
   std::size_t at = 0;
   while (at < lines.size() && lines[at] != "Errors and what they mean") {
     ++at;
@@ -188,13 +174,6 @@ TEST(ErrorTable, FindsWhereTheNotesPartFromTheReadme) {
       EXPECT_EQ(differences.front(), test.Difference);
     }
   }
-}
-
-[[nodiscard]] std::string FileText(const std::filesystem::path& path) {
-  const std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 TEST(ErrorTable, TheReadmeAndTheNotesShowTheSameTable) {

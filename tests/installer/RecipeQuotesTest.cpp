@@ -9,15 +9,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/installer/NotesText.h"
 
 namespace servicelauncher {
 
@@ -25,20 +25,6 @@ namespace {
 
 // Each recipe's file name as shipped, and its text.
 using Recipes = std::map<std::string, std::string, std::less<>>;
-
-[[nodiscard]] std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    lines.push_back(line);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
 
 [[nodiscard]] std::string_view Trimmed(std::string_view line) {
   const std::size_t first = line.find_first_not_of(" \t");
@@ -264,13 +250,6 @@ TEST(RecipeQuotes, FindsEachWayAQuoteCanPartFromItsRecipe) {
       EXPECT_NE(errors.front().find(test.Error), std::string::npos) << errors.front();
     }
   }
-}
-
-[[nodiscard]] std::string FileText(const std::filesystem::path& path) {
-  const std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // What the release ships: the notes, and every recipe of installer/ beside them.
