@@ -10,9 +10,12 @@ include_guard(GLOBAL)
 
 # Wine's own fixme:/err: lines off, so that what the tests and scripts show is
 # the programs' output alone (to see why a Wine process failed, run it again
-# by hand with WINEDEBUG=err+all); and no dialog offering Mono or Gecko, which
-# nobody would answer.
-set(WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# by hand with WINEDEBUG=err+all); no dialog offering Mono or Gecko, which
+# nobody would answer; and no Wayland driver: every window of ours goes to an
+# X display, and where a process has none (the prefix's boot), Wine 10 would
+# try Wayland instead, whose library complains on stderr that no compositor's
+# runtime folder is set.
+set(WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winewayland.drv=)
 
 # Sets ${result} to the command that starts a program with a fixed
 # address-space layout (docs/decisions/0001-fixed-address-space-layout.md), or
